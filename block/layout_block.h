@@ -1,0 +1,138 @@
+// The record shared with the hook library through the section "KeyboardLayoutEmulatorHotaru",
+// and the two tables of the executable that give its key positions and settings their meaning.
+// Platform-free: no Win32 header, so the hook engine and the native tests use the same layout.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace hotaru {
+
+inline constexpr int layer_count = 51;   // layers 0..50
+inline constexpr int max_layer = 50;
+inline constexpr int mode_count = 12;    // ShiftMode 0..11
+inline constexpr int key_count = 49;     // key indexes 0..48
+inline constexpr int no_key = 48;        // the key index of "no key"
+inline constexpr int max_codes = 50;     // codes a cell holds at most
+inline constexpr int layout_units = 260; // UTF-16 units of the layout path, terminator included
+inline constexpr int mode_defined_count = 9;
+
+inline constexpr char16_t section_name[] = u"KeyboardLayoutEmulatorHotaru";
+
+// One conversion cell: the output codes of one key in one layer and shift mode.
+struct KeyEntry {
+    std::uint8_t codes[52]; // only the first `count` bytes mean anything; 50 and 51 never written
+    std::uint32_t count;    // 0..50
+};
+
+struct LayoutBlock {
+    KeyEntry entries[layer_count][mode_count][key_count];
+    std::int32_t scan_to_key[256];
+    std::int32_t load_layer;
+    std::int32_t load_mode;
+    std::int32_t load_key;
+    std::uint8_t hook_enabled;
+    std::uint8_t reserved_after_hook_enabled[3];
+    std::uint8_t mode_defined[mode_defined_count];
+    std::uint8_t reserved_after_mode_defined;
+    char16_t layout[layout_units];
+    std::uint8_t key_repeat;
+    std::uint8_t alphabet_kana;
+    std::int32_t left_thumb_shift;
+    std::int32_t right_thumb_shift;
+    std::uint8_t left_continuation;
+    std::uint8_t right_continuation;
+    std::uint8_t left_on;
+    std::uint8_t right_on;
+    std::uint8_t left_repeat;
+    std::uint8_t right_repeat;
+    std::uint8_t reserved_after_right_repeat[2];
+    std::int32_t thumb_shift_range;
+};
+
+static_assert(sizeof(KeyEntry) == 56);
+static_assert(offsetof(KeyEntry, codes) == 0);
+static_assert(offsetof(KeyEntry, count) == 52);
+static_assert(offsetof(LayoutBlock, entries) == 0);
+static_assert(offsetof(LayoutBlock, scan_to_key) == 0x199FE0);
+static_assert(offsetof(LayoutBlock, load_layer) == 0x19A3E0);
+static_assert(offsetof(LayoutBlock, load_mode) == 0x19A3E4);
+static_assert(offsetof(LayoutBlock, load_key) == 0x19A3E8);
+static_assert(offsetof(LayoutBlock, hook_enabled) == 0x19A3EC);
+static_assert(offsetof(LayoutBlock, mode_defined) == 0x19A3F0);
+static_assert(offsetof(LayoutBlock, layout) == 0x19A3FA);
+static_assert(offsetof(LayoutBlock, key_repeat) == 0x19A602);
+static_assert(offsetof(LayoutBlock, alphabet_kana) == 0x19A603);
+static_assert(offsetof(LayoutBlock, left_thumb_shift) == 0x19A604);
+static_assert(offsetof(LayoutBlock, right_thumb_shift) == 0x19A608);
+static_assert(offsetof(LayoutBlock, left_continuation) == 0x19A60C);
+static_assert(offsetof(LayoutBlock, right_continuation) == 0x19A60D);
+static_assert(offsetof(LayoutBlock, left_on) == 0x19A60E);
+static_assert(offsetof(LayoutBlock, right_on) == 0x19A60F);
+static_assert(offsetof(LayoutBlock, left_repeat) == 0x19A610);
+static_assert(offsetof(LayoutBlock, right_repeat) == 0x19A611);
+static_assert(offsetof(LayoutBlock, thumb_shift_range) == 0x19A614);
+static_assert(sizeof(LayoutBlock) == 1'680'920);
+
+// The cell at position ((layer * 12) + mode) * 49 + key of `entries`. No range check: callers
+// keep layer, mode and key in range.
+inline KeyEntry& cell(LayoutBlock& block, int layer, int mode, int key) {
+    return block.entries[layer][mode][key];
+}
+inline const KeyEntry& cell(const LayoutBlock& block, int layer, int mode, int key) {
+    return block.entries[layer][mode][key];
+}
+
+// Four keyboard rows of thirteen scan codes: item i of line r of a section lands on the key that
+// scan_to_key gives for row_table[r][i].
+using RowTable = std::array<std::array<std::uint8_t, 13>, 4>;
+
+inline constexpr RowTable initial_row_table{{
+    {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x7D},
+    {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x2B},
+    {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2B, 0x00},
+    {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x73, 0x00, 0x00},
+}};
+
+// The process's own row table; adjusted once for the keyboard at start-up.
+extern RowTable row_table;
+
+inline constexpr int japanese_keyboard_type = 7;
+
+// Exchanges row 0 item 12 and row 2 item 11 on a Japanese keyboard (type 7) of subtype 1.
+void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype);
+
+// Sets all 256 entries of scan_to_key; independent of the keyboard.
+void fill_scan_to_key(LayoutBlock& block);
+
+// Key-table initialisation with the keyboard the system reports.
+void initialise_key_tables(LayoutBlock& block, RowTable& rows, int keyboard_type,
+                           int keyboard_subtype);
+
+// The seven keys that can serve as a thumb-shift key; left/right_thumb_shift index this list.
+struct ThumbShiftKey {
+    const char16_t* name;
+    std::uint16_t virtual_key;
+    std::uint16_t scan_code;
+    std::uint16_t second_scan_code;
+};
+
+inline constexpr int thumb_shift_key_count = 7;
+
+inline constexpr std::array<ThumbShiftKey, thumb_shift_key_count> thumb_shift_keys{{
+    {u"エスケープ", 0x1B, 0x01, 0x01},
+    {u"タブ", 0x09, 0x0F, 0x0F},
+    {u"無変換", 0x1D, 0x7B, 0x5A},
+    {u"スペース", 0x20, 0x39, 0x39},
+    {u"変換", 0x1C, 0x79, 0x5B},
+    {u"エンター", 0x0D, 0x1C, 0x1C},
+    {u"バックスペース", 0x08, 0x0E, 0x0E},
+}};
+
+// mode_defined flag indexes of the three section groups.
+inline constexpr int kana_group_flag = 0;
+inline constexpr int romaji_group_flag = 3;
+inline constexpr int alphanumeric_group_flag = 6;
+
+} // namespace hotaru

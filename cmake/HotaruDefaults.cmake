@@ -1,0 +1,26 @@
+# Compiler settings every target of the project shares: warnings as errors, and the sanitizers
+# of the native test build.
+function(hotaru_defaults target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /utf-8 /permissive-)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow
+                                             -Wconversion -Wno-sign-conversion)
+    if(WIN32)
+      target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+                                                   _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+    endif()
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+if(HOTARU_SANITIZE AND NOT MSVC)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32 AND NOT MSVC)
+  # Self-contained binaries: no MinGW runtime DLLs beside the program.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()

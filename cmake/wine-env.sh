@@ -1,0 +1,24 @@
+# Sourced by the scripts that run Windows programs: the Wine environment of the build tree.
+# Usage: . cmake/wine-env.sh BUILD_DIR
+# A Japanese locale (code page 932, keyboard type 7, as on the users' machines), a Wine prefix
+# inside the build tree created once, no crash dialog, no window-manager delays.
+hotaru_build_dir=$1
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEPREFIX="$hotaru_build_dir/wineprefix"
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+export WINEARCH=win64
+
+hotaru_prepare_wineprefix() {
+  [ -f "$WINEPREFIX/.hotaru-ready" ] && return 0
+  (
+    flock 9
+    [ -f "$WINEPREFIX/.hotaru-ready" ] && exit 0
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.hotaru-ready"
+  ) 9>"$hotaru_build_dir/wineprefix.lock"
+}
