@@ -1,0 +1,33 @@
+// The section reader of the layout loader: the file is read and decoded once per load, and every
+// section read is answered from memory under the platform reader's contract: the lines of the
+// named section in file order, each followed by one NUL, one more NUL after the last line, cut to
+// the buffer with two NULs still at the end, no empty line.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hotaru {
+
+// A decoded layout file: its sections in file order, each with its lines ready to hand out.
+struct SectionFile {
+    struct Section {
+        std::u16string name;
+        std::u16string lines; // every line followed by one NUL
+    };
+    std::vector<Section> sections;
+};
+
+// Decodes a whole file: UTF-16 LE/BE with byte-order mark, UTF-8 with or without one, else
+// Shift-JIS (code page 932).
+SectionFile decode_section_file(std::span<const unsigned char> bytes);
+
+// Fills `buffer` (of `size` units, size >= 2) with the section named `name`, matched without
+// regard to case; the first section of that name wins.
+void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
+                  std::size_t size);
+
+} // namespace hotaru
