@@ -1,0 +1,118 @@
+// The hidden main window: its creation brings up the tray icon, the block, the key tables, the
+// settings and the hook; its destruction takes them down again in the reverse order of need.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "block/hook_interface.h"
+#include "block/layout_block.h"
+#include "block/shared_section_win32.h"
+#include "resources/resource_ids.h"
+#include "settings/settings_store.h"
+#include "shell/shell_win32.h"
+
+namespace hotaru {
+
+HINSTANCE instance_handle = nullptr;
+HWND main_window = nullptr;
+HMENU tray_menu = nullptr;
+bool hook_on = false;
+
+namespace {
+
+HICON on_icon = nullptr;
+HICON off_icon = nullptr;
+NOTIFYICONDATAW tray_record{};
+bool tray_icon_added = false;
+
+constexpr wchar_t no_block_caption[] = L"ほたる64";
+constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
+
+// Shown with the on icon before anything is loaded, whatever the state will be.
+void add_tray_icon(HWND window) {
+    on_icon = LoadIconW(instance_handle, MAKEINTRESOURCEW(IDI_HOOK_ON));
+    off_icon = LoadIconW(instance_handle, MAKEINTRESOURCEW(IDI_HOOK_OFF));
+    tray_record = {};
+    tray_record.cbSize = sizeof tray_record;
+    tray_record.hWnd = window;
+    tray_record.uID = 1;
+    tray_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    tray_record.uCallbackMessage = WM_TRAY_NOTIFY;
+    tray_record.hIcon = on_icon;
+    lstrcpynW(tray_record.szTip, main_window_name, ARRAYSIZE(tray_record.szTip));
+    Shell_NotifyIconW(NIM_ADD, &tray_record);
+    tray_icon_added = true;
+}
+
+void initialise_key_tables_for_keyboard(LayoutBlock& block) {
+    const int type = GetKeyboardType(0);
+    const int subtype = type == japanese_keyboard_type ? GetKeyboardType(1) : 0;
+    initialise_key_tables(block, row_table, type, subtype);
+}
+
+// Safe to run twice: a failed creation runs it itself, and a platform that still sends
+// WM_DESTROY for the failed window finds nothing left to release but the hook.
+void run_destruction_sequence() {
+    release_block();
+    if (tray_icon_added) {
+        Shell_NotifyIconW(NIM_DELETE, &tray_record);
+        tray_icon_added = false;
+    }
+    if (tray_menu != nullptr) {
+        DestroyMenu(tray_menu);
+        tray_menu = nullptr;
+    }
+    enableHook(false);
+    PostQuitMessage(0);
+}
+
+// Returns -1 (creation fails, the program exits with 1) when no writable block can be had:
+// every later step writes into it.
+LRESULT run_creation_sequence(HWND window) {
+    main_window = window;
+    tray_menu = LoadMenuW(instance_handle, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+    add_tray_icon(window);
+    if (!create_block()) {
+        MessageBoxW(nullptr, no_block_text, no_block_caption, MB_OK | MB_ICONERROR);
+        run_destruction_sequence();
+        return -1;
+    }
+    initialise_key_tables_for_keyboard(*block_view);
+    load_settings(*block_view);
+    apply_hook_state(hook_state_from_layout());
+    return 0;
+}
+
+} // namespace
+
+void apply_hook_state(bool state) {
+    block_view->hook_enabled = state ? 1 : 0;
+    hook_on = state;
+    enableHook(state);
+    tray_record.hIcon = state ? on_icon : off_icon;
+    Shell_NotifyIconW(NIM_MODIFY, &tray_record);
+}
+
+bool hook_state_from_layout() {
+    return block_view->layout[0] != 0;
+}
+
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        return run_creation_sequence(window);
+    case WM_DESTROY:
+        run_destruction_sequence();
+        return 0;
+    case WM_COMMAND:
+        run_command(LOWORD(wparam));
+        return 0;
+    case WM_TRAY_NOTIFY:
+        handle_tray_notification(lparam);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+} // namespace hotaru

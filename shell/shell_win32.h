@@ -1,0 +1,36 @@
+// The resident program's process-wide state and the routines its window procedures dispatch to.
+#pragma once
+
+#include <windows.h>
+
+namespace hotaru {
+
+// Set once, right after the single-instance check.
+extern HINSTANCE instance_handle;
+// The hidden main window "Hotaru64"; null before creation and after destruction.
+extern HWND main_window;
+// The popup menu resource; its submenu 0 is the menu shown at the tray icon.
+extern HMENU tray_menu;
+// The shell's copy of the conversion state; equals the block's hook_enabled after every change.
+extern bool hook_on;
+
+inline constexpr wchar_t main_window_name[] = L"Hotaru64";
+
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Writes the state into the block and hook_on, tells the hook library, shows the matching icon.
+void apply_hook_state(bool state);
+
+// On exactly when the block's layout field is non-empty.
+bool hook_state_from_layout();
+
+// The tray icon's mouse actions (lparam carries the mouse message).
+void handle_tray_notification(LPARAM mouse_message);
+
+// The menu commands, by identifier; unknown identifiers do nothing.
+void run_command(int command);
+
+// Opens the about box, or brings the open one to the front.
+void show_about_box();
+
+} // namespace hotaru

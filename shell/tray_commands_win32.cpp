@@ -1,0 +1,80 @@
+// The tray icon's mouse actions, its popup menu and the five menu commands.
+#include <windows.h>
+
+#include "block/shared_section_win32.h"
+#include "resources/resource_ids.h"
+#include "settings/settings_store.h"
+#include "shell/shell_win32.h"
+
+namespace hotaru {
+namespace {
+
+// The pause item is checked while conversion is off, whatever the reason.
+void show_popup_menu() {
+    SetForegroundWindow(main_window);
+    HMENU popup = GetSubMenu(tray_menu, 0);
+    CheckMenuItem(popup, IDM_PAUSE, MF_BYCOMMAND | (hook_on ? MF_UNCHECKED : MF_CHECKED));
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // A chosen item arrives afterwards as WM_COMMAND through the message loop.
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, main_window, nullptr);
+}
+
+// A nested reload, asked for while a load's message box is open, is ignored by the settings
+// store. The hook state stays as it was even when the reload leaves no layout.
+void reload_settings() {
+    load_settings(*block_view);
+}
+
+void open_settings() {
+    apply_hook_state(hook_state_from_layout());
+}
+
+// Without a layout there is nothing to switch on, so pausing does nothing either.
+void toggle_pause() {
+    if (hook_state_from_layout()) {
+        apply_hook_state(!hook_on);
+    }
+}
+
+} // namespace
+
+void handle_tray_notification(LPARAM mouse_message) {
+    switch (mouse_message) {
+    case WM_LBUTTONDOWN:
+        SetForegroundWindow(main_window);
+        break;
+    case WM_LBUTTONDBLCLK:
+        run_command(IDM_SETTINGS);
+        break;
+    case WM_RBUTTONUP:
+        show_popup_menu();
+        break;
+    default:
+        break;
+    }
+}
+
+void run_command(int command) {
+    switch (command) {
+    case IDM_RELOAD:
+        reload_settings();
+        break;
+    case IDM_SETTINGS:
+        open_settings();
+        break;
+    case IDM_PAUSE:
+        toggle_pause();
+        break;
+    case IDM_ABOUT:
+        show_about_box();
+        break;
+    case IDM_EXIT:
+        DestroyWindow(main_window);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace hotaru
