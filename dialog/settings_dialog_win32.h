@@ -1,0 +1,74 @@
+// The settings dialog: a modal dialog whose tab control switches between the layout page and the
+// thumb-shift page, and whose Apply copies the page controls into the shared block.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "block/layout_block.h"
+
+namespace hotaru {
+
+// One control, reached through its owner (dialog or page) and its id instead of a kept handle.
+struct DialogItem {
+    HWND owner = nullptr;
+    WORD id = 0;
+};
+
+// The control's text, at most 259 characters.
+std::wstring item_text(const DialogItem& item);
+void set_item_text(const DialogItem& item, const std::wstring& text);
+// 1 when the check box reports BST_CHECKED, 0 for every other state.
+std::uint8_t item_check(const DialogItem& item);
+void set_item_check(const DialogItem& item, int value);
+LRESULT send_item(const DialogItem& item, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The tab control with its pages. Tabs go in at index 0 and pages are appended, so tab i shows
+// the page at position n - 1 - i of `pages`.
+struct TabControl {
+    HWND owner = nullptr;
+    WORD id = 0;
+    std::vector<HWND> pages;
+};
+
+// Adds a tab in front of the others and creates its page over the tab's display area.
+void add_page(TabControl& tab, WORD template_id, const wchar_t* label, DLGPROC page_procedure);
+// Selects tab `index` and shows its page only.
+void select_page(TabControl& tab, int index);
+
+// The one open settings dialog; set afresh at each opening, stale after closing.
+struct SettingsDialogState {
+    TabControl tab;
+    DialogItem layout_edit;
+    DialogItem key_repeat_box;
+    DialogItem alphabet_kana_box;
+    DialogItem left_key_combo;
+    DialogItem right_key_combo;
+    DialogItem option_boxes[6];
+    DialogItem range_slider;
+    DialogItem range_label;
+    // The block's thumb-shift keys when the dialog opened: what Apply stores for a combo box
+    // without a selection, if they index the key list.
+    std::int32_t opened_left_thumb_shift = 0;
+    std::int32_t opened_right_thumb_shift = 0;
+};
+
+extern SettingsDialogState settings_dialog_state;
+
+// The procedure of dialog 133, for DialogBoxParamW.
+INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Loads the edited layout, copies the page controls into the block, saves the settings file.
+void apply_settings();
+// Destroys the pages and ends the dialog with `command` (1 OK, 2 キャンセル).
+void close_settings(WORD command);
+
+// When a settings dialog is open, brings it (or the file dialog it has open) to the front and
+// returns true; a second dialog is then not to be opened.
+bool bring_settings_dialog_to_front();
+
+} // namespace hotaru
