@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "block/shared_section_win32.h"
+#include "dialog/settings_dialog_win32.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell_win32.h"
@@ -26,8 +27,18 @@ void reload_settings() {
     load_settings(*block_view);
 }
 
+// A second request while the dialog is open brings that one to the front. Closed in any way,
+// the dialog leaves conversion on exactly when a layout is loaded; an exit chosen while it was
+// open has already released the block and the hook.
 void open_settings() {
-    apply_hook_state(hook_state_from_layout());
+    if (bring_settings_dialog_to_front()) {
+        return;
+    }
+    DialogBoxParamW(instance_handle, MAKEINTRESOURCEW(IDD_SETTINGS), main_window,
+                    settings_dialog_procedure, 0);
+    if (block_view != nullptr) {
+        apply_hook_state(hook_state_from_layout());
+    }
 }
 
 // Without a layout there is nothing to switch on, so pausing does nothing either.
