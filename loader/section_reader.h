@@ -8,17 +8,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hotaru {
 
 // A decoded layout file: its sections in file order, each with its lines ready to hand out.
+// Only the first section of a name is kept, since a later one of the same name is never read.
+// The lines before the first section header form a section with an empty name.
 struct SectionFile {
     struct Section {
         std::u16string name;
         std::u16string lines; // every line followed by one NUL
     };
     std::vector<Section> sections;
+    // Section name with ASCII letters in lower case -> its position in `sections`.
+    std::unordered_map<std::u16string, std::size_t> index;
 };
 
 // Decodes a whole file: UTF-16 LE/BE with byte-order mark, UTF-8 with or without one, else
