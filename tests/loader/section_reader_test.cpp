@@ -1,0 +1,314 @@
+#include "loader/section_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "loader/cp932.h"
+
+namespace hotaru {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t section_buffer_units = 4096;
+constexpr char16_t untouched = 0xAAAA;
+
+std::span<const unsigned char> as_bytes(const std::string& bytes) {
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+}
+
+// The buffer as read_section leaves it, with a guard area behind it that must stay untouched.
+struct Reading {
+    std::vector<char16_t> units;
+    std::size_t size;
+
+    // The delivered lines, each with its NUL, without the final NUL.
+    std::u16string text() const {
+        std::size_t end = 0;
+        while (units[end] != 0) {
+            while (units[end] != 0) {
+                ++end;
+            }
+            ++end;
+        }
+        return std::u16string(units.data(), end);
+    }
+    bool guard_untouched() const {
+        for (std::size_t i = size; i < units.size(); ++i) {
+            if (units[i] != untouched) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+Reading read(const SectionFile& file, std::u16string_view name,
+             std::size_t size = section_buffer_units) {
+    Reading reading{std::vector<char16_t>(size + 16, untouched), size};
+    read_section(file, name, reading.units.data(), size);
+    return reading;
+}
+
+std::u16string read_text(const std::string& bytes, std::u16string_view name) {
+    return read(decode_section_file(as_bytes(bytes)), name).text();
+}
+
+std::string utf16le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::string utf16be(std::u16string_view text) {
+    std::string bytes = "\xFE\xFF";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c >> 8));
+        bytes.push_back(static_cast<char>(c & 0xFF));
+    }
+    return bytes;
+}
+
+struct LineCase {
+    const char* rule;
+    std::string file;
+    std::u16string name;
+    std::u16string expected; // each line followed by its NUL
+};
+
+TEST(SectionReader, LinesOfASection) {
+    const LineCase cases[] = {
+        {"lines in file order", "[a]\nx,y\nz\n[b]\nw\n", u"a", u"x,y\0z\0"s},
+        {"the last line needs no line end", "[a]\nx\ny", u"a", u"x\0y\0"s},
+        {"CRLF line ends", "[a]\r\nx\r\ny\r\n", u"a", u"x\0y\0"s},
+        {"CR line ends", "[a]\rx\ry\r[b]\rz\r", u"a", u"x\0y\0"s},
+        {"mixed line ends", "[a]\nx\r\ny\rz\n", u"a", u"x\0y\0z\0"s},
+        {"blank and blank-only lines are skipped", "[a]\n\nx\n \t \r\n\r\ny\n", u"a", u"x\0y\0"s},
+        {"surrounding blanks are trimmed", "[a]\n  x, y \t\n\x1Az\x1A\n\vw\f\n", u"a",
+         u"x, y\0z\0w\0"s},
+        {"an ideographic space is not a blank", "[a]\n\xE3\x80\x80x\xE3\x80\x80\n", u"a",
+         u"\u3000x\u3000\0"s},
+        {"lines starting with ';' are comments", "[a]\n;c\n  ;d\nx;y\n#e\n", u"a", u"x;y\0#e\0"s},
+        {"key=value loses the blanks around '='", "[a]\n k = v \nk2\t=\tv = w\n", u"a",
+         u"k=v\0k2=v = w\0"s},
+        {"an empty key or value is kept", "[a]\nk=\n = v\n", u"a", u"k=\0=v\0"s},
+        {"a line that is only '=' is dropped", "[a]\n=\n  =  \nx\n", u"a", u"x\0"s},
+        {"repeated keys are all delivered", "[a]\nk=1\nk=2\n", u"a", u"k=1\0k=2\0"s},
+        {"a missing section is empty", "[a]\nx\n", u"b", u""},
+        {"a section without lines is empty", "[a]\n;c\n\n[b]\nx\n", u"a", u""},
+        {"section names match regardless of ASCII case", "[AbC]\nx\n", u"aBc", u"x\0"s},
+        {"only ASCII letters are folded", "[\xEF\xBD\x81]\nx\n", u"\uFF21", u""},
+        {"the first section of a name wins", "[a]\nx\n[A]\ny\n[a]\nz\n", u"a", u"x\0"s},
+        {"an empty first section still wins", "[a]\n[b]\nx\n[a]\ny\n", u"a", u""},
+        {"blanks around and inside the brackets", "  [ a ]  \nx\n", u"a", u"x\0"s},
+        {"the name is not trimmed when read", "[a]\nx\n", u" a", u""},
+        {"text after the closing bracket is ignored", "[a]junk\nx\n", u"a", u"x\0"s},
+        {"the name runs to the last ']'", "[a]]\nx\n", u"a]", u"x\0"s},
+        {"a '[' line without ']' is a line", "[a]\n[b\nx\n", u"a", u"[b\0x\0"s},
+        {"lines before the first header form the unnamed section", "x\n[a]\ny\n", u"", u"x\0"s},
+        {"a NUL cuts the line", "[a]\nx\0y\nz\n"s, u"a", u"x\0z\0"s},
+        {"a line that starts with NUL is dropped", "[a]\n\0y\nz\n"s, u"a", u"z\0"s},
+        {"kana lines", "[シフト無し]\nあ,い,う\n", u"シフト無し", u"あ,い,う\0"s},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(read_text(c.file, c.name), c.expected) << c.rule;
+    }
+}
+
+TEST(SectionReader, Encodings) {
+    const std::u16string text = u"[シフト無し]\r\nあ,い\r\n";
+    const std::u16string expected = u"あ,い\0"s;
+    const struct {
+        const char* rule;
+        std::string file;
+    } cases[] = {
+        {"UTF-8 without byte-order mark", "[シフト無し]\r\nあ,い\r\n"},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[シフト無し]\r\nあ,い\r\n"},
+        {"UTF-16 LE with byte-order mark", utf16le(text)},
+        {"UTF-16 BE with byte-order mark", utf16be(text)},
+        {"UTF-16 LE with a stray last byte", utf16le(text) + "\x41"},
+        {"Shift-JIS", "[\x83V\x83t\x83g\x96\xB3\x82\xB5]\r\n\x82\xA0,\x82\xA2\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_text(c.file, u"シフト無し"), expected) << c.rule;
+    }
+}
+
+TEST(SectionReader, InvalidAndTruncatedSequences) {
+    const LineCase cases[] = {
+        // With its byte-order mark the file stays UTF-8; each ill-formed part is one U+FFFD.
+        {"UTF-8: a stray trail byte", "\xEF\xBB\xBF[a]\nx\x80y\n", u"a", u"x\uFFFDy\0"s},
+        {"UTF-8: a truncated sequence", "\xEF\xBB\xBF[a]\nx\xE3\x81\n", u"a", u"x\uFFFD\0"s},
+        {"UTF-8: an overlong form", "\xEF\xBB\xBF[a]\n\xC0\xAFx\n", u"a", u"\uFFFD\uFFFDx\0"s},
+        {"UTF-8: an encoded surrogate", "\xEF\xBB\xBF[a]\n\xED\xA0\x80\n", u"a",
+         u"\uFFFD\uFFFD\uFFFD\0"s},
+        {"UTF-8: beyond U+10FFFF", "\xEF\xBB\xBF[a]\n\xF4\x90\x80\x80\n", u"a",
+         u"\uFFFD\uFFFD\uFFFD\uFFFD\0"s},
+        {"UTF-8: four bytes make a surrogate pair", "[a]\n\xF0\x9F\x98\x80\n", u"a",
+         u"\U0001F600\0"s},
+        // Without a byte-order mark, text that is not valid UTF-8 is Shift-JIS.
+        {"not UTF-8, so Shift-JIS", "[a]\n\xE3\x81\x82\xA0\n", u"a", u"\u7E3A\u3042\0"s},
+        {"Shift-JIS: a lead byte at the end", "[a]\nx\x81", u"a", u"x\u30FB\0"s},
+        {"Shift-JIS: a lead byte takes the line end with it", "[a]\n\x81\n\x82\xA0x\n", u"a",
+         u"\u30FB\u3042x\0"s},
+        {"Shift-JIS: a lead byte before NUL", "[a]\n\x82\0x\ny\n"s, u"a", u"\u30FB\0y\0"s},
+        {"Shift-JIS: a pair that is no character", "[a]\n\x85\x40x\n", u"a", u"\u30FBx\0"s},
+        {"Shift-JIS: single bytes without a character", "[a]\n\x80\xA0\xFD\xFE\xFF\xB1\n", u"a",
+         u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3\uFF71\0"s},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(read_text(c.file, c.name), c.expected) << c.rule;
+    }
+}
+
+TEST(SectionReader, CutToTheBuffer) {
+    const SectionFile file = decode_section_file(as_bytes("[a]\nabcdef\nghij\n[k]\nabc=def\nx\n"));
+    const struct {
+        const char* rule;
+        std::u16string name;
+        std::size_t size;
+        std::u16string expected;
+    } cases[] = {
+        {"everything fits", u"a", 13, u"abcdef\0ghij\0"s},
+        {"the line that does not fit is cut", u"a", 10, u"abcdef\0g\0"s},
+        {"no line is started without room for a unit", u"a", 9, u"abcdef\0"s},
+        {"a line that just fits", u"a", 8, u"abcdef\0"s},
+        {"the first line cut", u"a", 5, u"abc\0"s},
+        {"a key=value line cut after '='", u"k", 6, u"abc=\0"s},
+        {"the smallest buffer with text", u"a", 3, u"a\0"s},
+        {"no room for any text", u"a", 2, u""},
+    };
+    for (const auto& c : cases) {
+        const Reading reading = read(file, c.name, c.size);
+        EXPECT_EQ(reading.text(), c.expected) << c.rule;
+        const std::size_t end = reading.text().size();
+        EXPECT_LT(end, c.size) << c.rule;
+        EXPECT_TRUE(reading.guard_untouched()) << c.rule;
+    }
+}
+
+TEST(SectionReader, EmptyTextEndsInTwoNuls) {
+    std::vector<char16_t> buffer(section_buffer_units, u'x');
+    read_section(decode_section_file(as_bytes("[a]\nx\n")), u"b", buffer.data(), buffer.size());
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], 0);
+}
+
+// A section far longer than the buffer: cut at 4096 units with two NULs at the very end.
+TEST(SectionReader, SectionPastTheBuffer) {
+    std::string file = "[a]\n";
+    for (int line = 0; line < 100; ++line) {
+        file += std::string(100, 'x') + "\n";
+    }
+    const Reading reading = read(decode_section_file(as_bytes(file)), u"a");
+    const std::u16string text = reading.text();
+    // 40 whole lines of 101 units, then 54 of the next line, its NUL and the final NUL.
+    std::u16string expected;
+    for (int line = 0; line < 40; ++line) {
+        expected += std::u16string(100, u'x') + u'\0';
+    }
+    expected += std::u16string(54, u'x') + u'\0';
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(reading.units[4094], 0);
+    EXPECT_EQ(reading.units[4095], 0);
+    EXPECT_TRUE(reading.guard_untouched());
+}
+
+// One row of thousands of items, as a generated layout might hold.
+TEST(SectionReader, ThousandsOfItems) {
+    std::string file = "[シフト無し]\n";
+    std::u16string row;
+    for (int item = 0; item < 5000; ++item) {
+        file += "あ,";
+        row += u"あ,";
+    }
+    file += "\n[右親指シフト]\nい\n";
+    const SectionFile decoded = decode_section_file(as_bytes(file));
+    const Reading reading = read(decoded, u"シフト無し");
+    EXPECT_EQ(reading.text(), row.substr(0, 4094) + u'\0');
+    EXPECT_TRUE(reading.guard_untouched());
+    EXPECT_EQ(read(decoded, u"右親指シフト").text(), u"い\0"s);
+}
+
+// Every read from a file of arbitrary bytes keeps to the contract.
+void expect_contract(const SectionFile& file, std::u16string_view name, std::size_t size) {
+    const Reading reading = read(file, name, size);
+    ASSERT_TRUE(reading.guard_untouched());
+    std::size_t i = 0;
+    while (reading.units[i] != 0) {
+        while (reading.units[i] != 0) {
+            ++i;
+            ASSERT_LT(i, size);
+        }
+        ++i;
+        ASSERT_LT(i, size);
+    }
+}
+
+TEST(SectionReader, BinaryFile) {
+    std::string bytes;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 1 << 16; ++i) {
+        state = state * 1103515245 + 12345;
+        bytes.push_back(static_cast<char>(state >> 24));
+    }
+    bytes += "\n[a]\nx\n";
+    const SectionFile file = decode_section_file(as_bytes(bytes));
+    EXPECT_EQ(read(file, u"a").text(), u"x\0"s);
+    for (const SectionFile::Section& section : file.sections) {
+        for (std::size_t size : {std::size_t{2}, std::size_t{7}, section_buffer_units}) {
+            expect_contract(file, section.name, size);
+        }
+        for (std::size_t at = 0; at < section.lines.size();
+             at = section.lines.find(u'\0', at) + 1) {
+            ASSERT_NE(section.lines[at], 0) << "an empty line in [" << section.name.size() << "]";
+        }
+    }
+}
+
+TEST(SectionReader, TenMegabyteFile) {
+    std::string file;
+    int sections = 0;
+    while (file.size() < 10 * 1024 * 1024) {
+        file += "[" + std::to_string(sections++) + "シフト無し]\r\n";
+        for (int line = 0; line < 4; ++line) {
+            file += "あ,い,う,え,お,か,き,く,け,こ,さ,し,す\r\n";
+        }
+    }
+    const SectionFile decoded = decode_section_file(as_bytes(file));
+    EXPECT_EQ(decoded.sections.size(), static_cast<std::size_t>(sections) + 1);
+    const std::u16string last = u"あ,い,う,え,お,か,き,く,け,こ,さ,し,す\0"s;
+    const std::string name = std::to_string(sections - 1);
+    EXPECT_EQ(read(decoded, std::u16string(name.begin(), name.end()) + u"シフト無し").text(),
+              last + last + last + last);
+}
+
+// The decoder of code page 932 against a few characters of each kind of the code page.
+TEST(Cp932, Characters) {
+    const struct {
+        const char* rule;
+        std::string bytes;
+        std::u16string expected;
+    } cases[] = {
+        {"ASCII, including backslash and tilde", "a\\~", u"a\\~"},
+        {"half-width katakana", "\xB1\xDF", u"\uFF71\uFF9F"},
+        {"hiragana and kanji", "\x82\xA0\x88\x9F", u"\u3042\u4E9C"},
+        {"NEC special characters", "\x87\x40", u"\u2460"},
+        {"IBM extensions", "\xFA\x40\xED\x40", u"\u2170\u7E8A"},
+        {"user-defined area", "\xF0\x40", u"\uE000"},
+        {"a lead byte alone", "\x81", u"\u30FB"},
+        {"a lead byte before NUL keeps the NUL", "\x81\0a"s, u"\u30FB\0a"s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode_cp932(as_bytes(c.bytes)), c.expected) << c.rule;
+    }
+}
+
+} // namespace
+} // namespace hotaru
