@@ -276,7 +276,9 @@ TEST(SectionReader, TenMegabyteFile) {
     std::string file;
     int sections = 0;
     while (file.size() < 10 * 1024 * 1024) {
-        file += "[" + std::to_string(sections++) + "シフト無し]\r\n";
+        file += '[';
+        file += std::to_string(sections++);
+        file += "シフト無し]\r\n";
         for (int line = 0; line < 4; ++line) {
             file += "あ,い,う,え,お,か,き,く,け,こ,さ,し,す\r\n";
         }
