@@ -1,0 +1,165 @@
+// Feeds arbitrary section text to parse_section and checks, after every input, that the parser
+// only appended valid codes to the cells of the table it was given and kept highest_layer in
+// range.
+//
+// Input: byte 0 picks load_layer, byte 1 load_mode, byte 2 the row table (bit 0: exchanged) and
+// the value highest_layer holds before the call (the rest); then UTF-16LE units of text, made
+// into a section text the way the loader delivers one.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "block/layout_block.h"
+#include "loader/section_parser.h"
+
+namespace hotaru {
+namespace {
+
+constexpr std::size_t header_size = 3;
+constexpr std::size_t max_text_units = 4096;
+
+void fail(const char* invariant) {
+    std::fprintf(stderr, "parse_section broke an invariant: %s\n", invariant);
+    std::abort();
+}
+
+// A block with something in every byte, cells holding 0..50 codes, so that appends to full
+// and nearly full cells and any stray write show.
+std::unique_ptr<LayoutBlock> make_pristine() {
+    auto block = std::make_unique<LayoutBlock>();
+    auto* bytes = reinterpret_cast<unsigned char*>(block.get());
+    for (std::size_t i = 0; i < sizeof(LayoutBlock); ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 131 + 7);
+    }
+    int n = 0;
+    for (auto& layer : block->entries) {
+        for (auto& mode : layer) {
+            for (KeyEntry& entry : mode) {
+                entry.count = static_cast<std::uint32_t>(n++ % (max_codes + 1));
+            }
+        }
+    }
+    fill_scan_to_key(*block);
+    return block;
+}
+
+const LayoutBlock& pristine() {
+    static const std::unique_ptr<LayoutBlock> block = make_pristine();
+    return *block;
+}
+
+LayoutBlock& working() {
+    static const std::unique_ptr<LayoutBlock> block = std::make_unique<LayoutBlock>(pristine());
+    return *block;
+}
+
+bool same_bytes(const LayoutBlock& left, const LayoutBlock& right, std::size_t from,
+                std::size_t to) {
+    return std::memcmp(reinterpret_cast<const unsigned char*>(&left) + from,
+                       reinterpret_cast<const unsigned char*>(&right) + from, to - from) == 0;
+}
+
+void check_table(const LayoutBlock& before, const LayoutBlock& after, int layer, int mode) {
+    for (int key = 0; key < key_count; ++key) {
+        const KeyEntry& old_entry = cell(before, layer, mode, key);
+        const KeyEntry& new_entry = cell(after, layer, mode, key);
+        if (new_entry.count > max_codes) {
+            fail("no count above 50");
+        }
+        if (new_entry.count < old_entry.count) {
+            fail("counts only grow");
+        }
+        // Only the bytes of appended codes may change.
+        if (std::memcmp(new_entry.codes, old_entry.codes, old_entry.count) != 0 ||
+            std::memcmp(new_entry.codes + new_entry.count, old_entry.codes + new_entry.count,
+                        sizeof new_entry.codes - new_entry.count) != 0) {
+            fail("only the bytes of appended codes change");
+        }
+        for (std::uint32_t i = old_entry.count; i < new_entry.count; ++i) {
+            if (new_entry.codes[i] == 0 || new_entry.codes[i] > 0xF1) {
+                fail("appended codes are 0x01..0xF1");
+            }
+        }
+    }
+}
+
+void check_outside_table(const LayoutBlock& before, const LayoutBlock& after, int layer, int mode) {
+    const auto table_start = static_cast<std::size_t>(
+        reinterpret_cast<const unsigned char*>(&cell(before, layer, mode, 0)) -
+        reinterpret_cast<const unsigned char*>(&before));
+    const std::size_t table_end = table_start + key_count * sizeof(KeyEntry);
+    const std::size_t load_key_start = offsetof(LayoutBlock, load_key);
+    const std::size_t load_key_end = load_key_start + sizeof(std::int32_t);
+    if (!same_bytes(before, after, 0, table_start) ||
+        !same_bytes(before, after, table_end, load_key_start) ||
+        !same_bytes(before, after, load_key_end, sizeof(LayoutBlock))) {
+        fail("nothing written outside the table of load_layer and load_mode");
+    }
+    if (after.load_key < 0 || after.load_key >= key_count) {
+        fail("load_key is a key index");
+    }
+}
+
+RowTable exchanged_row_table() {
+    RowTable rows = initial_row_table;
+    adjust_row_table(rows, japanese_keyboard_type, 1);
+    return rows;
+}
+
+} // namespace
+} // namespace hotaru
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace hotaru;
+    if (size < header_size + 4) {
+        return 0;
+    }
+    const int layer = data[0] % layer_count;
+    const int mode = data[1] % mode_count;
+    const bool exchanged = (data[2] & 1) != 0;
+    const int highest_before = (data[2] >> 1) % (max_layer + 1);
+
+    // Lines as the loader delivers them: the units, one NUL ending the last line and one more
+    // after it, 4096 units at most, the first two units not NUL.
+    std::size_t units = (size - header_size) / 2;
+    if (units > max_text_units - 2) {
+        units = max_text_units - 2;
+    }
+    std::vector<char16_t> text(units + 2, u'\0');
+    for (std::size_t i = 0; i < units; ++i) {
+        text[i] =
+            static_cast<char16_t>(data[header_size + 2 * i] | (data[header_size + 2 * i + 1] << 8));
+    }
+    if (text[0] == u'\0' || text[1] == u'\0') {
+        return 0;
+    }
+
+    static const RowTable exchanged_rows = exchanged_row_table();
+    row_table = exchanged ? exchanged_rows : initial_row_table;
+
+    const LayoutBlock& before = pristine();
+    LayoutBlock& after = working();
+    after.load_layer = layer;
+    after.load_mode = mode;
+    highest_layer = highest_before;
+
+    parse_section(text.data(), after);
+
+    if (highest_layer < highest_before || highest_layer > max_layer) {
+        fail("highest_layer only grows and stays within 0..50");
+    }
+    check_table(before, after, layer, mode);
+    after.load_layer = before.load_layer;
+    after.load_mode = before.load_mode;
+    check_outside_table(before, after, layer, mode);
+
+    // Back to the pristine block for the next input.
+    std::memcpy(&cell(after, layer, mode, 0), &cell(before, layer, mode, 0),
+                key_count * sizeof(KeyEntry));
+    after.load_key = before.load_key;
+    return 0;
+}
