@@ -1,0 +1,267 @@
+// Layer loading over small decoded files: which sections are read, in which order, how often,
+// and which section groups end up defined.
+#include "loader/layer_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block/output_code.h"
+#include "loader/section_parser.h"
+
+namespace hotaru {
+namespace {
+
+SectionFile decode_utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return decode_section_file(std::span<const unsigned char>(bytes, text.size()));
+}
+
+std::unique_ptr<LayoutBlock> fresh_block() {
+    auto block = std::make_unique<LayoutBlock>();
+    fill_scan_to_key(*block);
+    return block;
+}
+
+std::unique_ptr<LayoutBlock> load(const std::string& file_text) {
+    auto block = fresh_block();
+    load_all_layers(decode_utf8(file_text), *block);
+    return block;
+}
+
+using Flags = std::array<int, mode_defined_count>;
+
+Flags flags_of(const LayoutBlock& block) {
+    Flags flags{};
+    for (int i = 0; i < mode_defined_count; ++i) {
+        flags[i] = block.mode_defined[i];
+    }
+    return flags;
+}
+
+TEST(LayerLoaderTest, SectionGroupsDefinedByTheFile) {
+    struct Case {
+        const char* rule;
+        const char* file;
+        Flags flags;
+    };
+    const Case cases[] = {
+        {"no section names: nothing defined", "[other]\nあ,い\n", {}},
+        {"no-shift alone", "[シフト無し]\nあ,い\n", {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"thumb shift without no-shift is dropped", "[左親指シフト]\nあ,い\n", {}},
+        {"no-shift and right thumb in one layer",
+         "[右親指シフト]\nあ,い\n[シフト無し]\nう,え\n",
+         {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"little-finger shift needs nothing else",
+         "[小指シフト]\nあ,い\n",
+         {0, 0, 1, 0, 0, 0, 0, 0, 0}},
+        {"romaji group",
+         "[ローマ字シフト無し]\nａ,ｉ\n[ローマ字左親指シフト]\nｕ,ｅ\n[ローマ字小指シフト]\nｏ,"
+         "ｏ\n",
+         {0, 0, 0, 1, 1, 1, 0, 0, 0}},
+        {"alphanumeric group",
+         "[英数シフト無し]\nａ,ｉ\n[英数右親指シフト]\nｕ,ｅ\n[英数小指シフト]\nｏ,ｏ\n",
+         {0, 0, 0, 0, 0, 0, 1, 1, 1}},
+        {"romaji thumb shift without romaji no-shift",
+         "[シフト無し]\nあ,い\n[ローマ字右親指シフト]\nｕ,ｅ\n",
+         {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"no-shift only in a later layer leaves thumb shift dropped",
+         "[左親指シフト]\n3あ,い\n[3シフト無し]\nう,え\n",
+         {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"thumb shift in a later layer after no-shift in layer 0",
+         "[シフト無し]\n2あ,い\n[2左親指シフト]\nう,え\n",
+         {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"layer 1 is read before layer 2",
+         "[小指シフト]\n2あ,い\n[1左親指シフト]\nう,え\n[2シフト無し]\nう,え\n",
+         {1, 0, 1, 0, 0, 0, 0, 0, 0}},
+        {"first line of one character counts as absent", "[シフト無し]\nあ\nい,う\n", {}},
+        {"empty section counts as absent", "[シフト無し]\n[右親指シフト]\nあ,い\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(flags_of(*load(c.file)), c.flags) << c.rule;
+    }
+}
+
+TEST(LayerLoaderTest, AbsentSectionLeavesItsCellsEmpty) {
+    auto block = load("[シフト無し]\nあ\nい,う\n[右親指シフト]\nえ,お\n");
+    for (int key = 0; key < key_count; ++key) {
+        EXPECT_EQ(cell(*block, 0, 0, key).count, 0u) << "key " << key;
+    }
+    EXPECT_EQ(cell(*block, 0, 2, 0).count, 1u);
+    EXPECT_EQ(block->load_mode, 2);
+}
+
+// The section-name prefix of a layer, as UTF-8.
+std::string layer_prefix(int layer) {
+    return layer == 0 ? std::string() : std::to_string(layer);
+}
+
+// Every layer 0..layers of the file defines mode 0 with "あ" on key 0, followed in the same item
+// by the references (from, to) that start at that layer.
+struct Reference {
+    int from;
+    int to;
+};
+
+std::string layered_file(const std::vector<Reference>& refs, int layers) {
+    std::string text;
+    for (int layer = 0; layer <= layers; ++layer) {
+        text.append("[").append(layer_prefix(layer)).append("シフト無し]\nあ");
+        for (const Reference& ref : refs) {
+            if (ref.from == layer) {
+                text.append(" ").append(std::to_string(ref.to));
+            }
+        }
+        text += ",\n";
+    }
+    return text;
+}
+
+TEST(LayerLoaderTest, NumberedLayersReadOnceUpToTheHighestReference) {
+    struct Case {
+        const char* rule;
+        std::vector<Reference> refs;
+        int highest;
+    };
+    const Case cases[] = {
+        {"no references: layer 0 only", {}, 0},
+        {"reference to layer 0 only", {{0, 0}}, 0},
+        {"layer 0 refers to 3: layers 1 to 3", {{0, 3}}, 3},
+        {"0 to 2 to 7: layers 1 to 7", {{0, 2}, {2, 7}}, 7},
+        {"7 back to 5: layer 5 not read again", {{0, 7}, {7, 5}}, 7},
+        {"reference above 50 is no reference", {{0, 51}}, 0},
+    };
+    for (const Case& c : cases) {
+        auto block = load(layered_file(c.refs, 10));
+        EXPECT_EQ(highest_layer, c.highest) << c.rule;
+        EXPECT_EQ(block->load_layer, c.highest) << c.rule;
+        for (int layer = 0; layer <= 10; ++layer) {
+            // Read once: the code of "あ" and one code per stored reference of that layer.
+            std::uint32_t expected = 0;
+            if (layer <= c.highest) {
+                expected = 1;
+                for (const Reference& ref : c.refs) {
+                    expected += ref.from == layer && ref.to <= max_layer ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(cell(*block, layer, 0, 0).count, expected) << c.rule << ": layer " << layer;
+        }
+    }
+}
+
+TEST(LayerLoaderTest, ReferenceToLayer50ReadsAll612Sections) {
+    std::string text;
+    for (int layer = 0; layer <= max_layer; ++layer) {
+        for (std::u16string_view name : mode_section_names) {
+            std::string utf8;
+            for (char16_t c : name) { // the names are all in the Basic Multilingual Plane
+                if (c < 0x80) {
+                    utf8 += static_cast<char>(c);
+                } else {
+                    utf8 += static_cast<char>(0xE0 | (c >> 12));
+                    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+            text.append("[").append(layer_prefix(layer)).append(utf8).append("]\n");
+            text += layer == 0 ? "50あ,\n" : "あ,\n";
+        }
+    }
+    auto block = load(text);
+    EXPECT_EQ(highest_layer, max_layer);
+    for (int layer = 0; layer <= max_layer; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            EXPECT_EQ(cell(*block, layer, mode, 0).count, layer == 0 ? 2u : 1u)
+                << "layer " << layer << " mode " << mode;
+        }
+    }
+    EXPECT_EQ(flags_of(*block), (Flags{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+}
+
+TEST(LayerLoaderTest, PrefixesThatNameNoLayerAreNeverRead) {
+    // Layer 0 refers to 50, so every real layer is read; the sections 0.., 01.. and 51.. hold
+    // "い" on key 1, which must appear nowhere.
+    auto block = load("[シフト無し]\n50あ,\n[0シフト無し]\nあ,い\n[01シフト無し]\nあ,い\n"
+                      "[51シフト無し]\nあ,い\n[00左親指シフト]\nあ,い\n");
+    for (int layer = 0; layer <= max_layer; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            EXPECT_EQ(cell(*block, layer, mode, 1).count, 0u)
+                << "layer " << layer << " mode " << mode;
+        }
+    }
+}
+
+TEST(LayerLoaderTest, LoadClearsCountsAndFlagsOfThePreviousLayout) {
+    auto block = fresh_block();
+    for (auto& layer : block->entries) {
+        for (auto& mode : layer) {
+            for (KeyEntry& entry : mode) {
+                entry.count = 7;
+            }
+        }
+    }
+    std::memset(block->mode_defined, 1, sizeof block->mode_defined);
+    highest_layer = 9;
+    load_all_layers(decode_utf8("not a layout file at all"), *block);
+    for (int layer = 0; layer < layer_count; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            for (int key = 0; key < key_count; ++key) {
+                ASSERT_EQ(cell(*block, layer, mode, key).count, 0u)
+                    << "layer " << layer << " mode " << mode << " key " << key;
+            }
+        }
+    }
+    EXPECT_EQ(flags_of(*block), Flags{});
+    EXPECT_EQ(highest_layer, 0);
+}
+
+std::string read_text_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LayerLoaderTest, TwoLoadsInARowGiveTheSameBlock) {
+    const SectionFile file = decode_utf8(
+        "[シフト無し]\nあ,2い,う\n[右親指シフト]\nか,き\n[2ローマ字シフト無し]\nｋａ\n");
+    auto first = fresh_block();
+    load_all_layers(file, *first);
+    auto second = std::make_unique<LayoutBlock>(*first);
+    load_all_layers(file, *second);
+    EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LayoutBlock)), 0);
+}
+
+TEST(LayerLoaderTest, ShippedNicolaLayout) {
+    const std::string text = read_text_file(HOTARU_LAYOUTS_DIR "/nicola.hot");
+    if (text.empty()) {
+        GTEST_SKIP() << "layouts/nicola.hot is not there yet";
+    }
+    auto block = fresh_block();
+    load_all_layers(decode_utf8(text), *block);
+    constexpr int key_a = 24; // home row, first key
+    constexpr int key_w = 13; // upper row, second key
+    const KeyEntry& u = cell(*block, 0, 0, key_a);
+    ASSERT_EQ(u.count, 1u);
+    EXPECT_EQ(u.codes[0], 0x13) << "う";
+    struct Romaji {
+        int key;
+        std::u16string spelled;
+    };
+    for (const Romaji& r : {Romaji{key_a, u"ｕ"}, Romaji{key_w, u"ｋａ"}}) {
+        const KeyEntry& entry = cell(*block, 0, 4, r.key);
+        ASSERT_EQ(entry.count, r.spelled.size()) << "key " << r.key;
+        for (std::size_t i = 0; i < r.spelled.size(); ++i) {
+            EXPECT_EQ(entry.codes[i], output_code_for(r.spelled[i])) << "key " << r.key;
+        }
+    }
+    EXPECT_EQ(block->mode_defined[kana_group_flag], 1);
+    EXPECT_EQ(block->mode_defined[romaji_group_flag], 1);
+}
+
+} // namespace
+} // namespace hotaru

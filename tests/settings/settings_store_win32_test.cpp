@@ -1,0 +1,363 @@
+// The settings file beside this test executable: what a load puts into the block, what a save
+// writes, and how a save that cannot replace the file leaves it.
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "block/wide_text.h"
+#include "settings/program_paths.h"
+#include "tests/loader/message_box_watcher_win32.h"
+
+namespace hotaru {
+namespace {
+
+using test_support::MessageBoxWatcher;
+
+constexpr wchar_t missing_file[] = L"配列定義ファイルがありません";
+
+void write_bytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string read_bytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string bytes(1 << 16, '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The lines of a UTF-16LE file that starts with a byte-order mark; empty if it does not.
+std::vector<std::wstring> utf16_lines(const std::string& bytes) {
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE' || bytes.size() % 2 != 0) {
+        return {};
+    }
+    std::wstring text((bytes.size() - 2) / 2, L'\0');
+    std::memcpy(text.data(), bytes.data() + 2, bytes.size() - 2);
+    std::vector<std::wstring> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) {
+            lines.push_back(text.substr(start) + L"(no line end)");
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ini = program_relative_path(L"hotaru.ini");
+        temporary = ini + L".tmp";
+        remove_settings();
+        block = std::make_unique<LayoutBlock>();
+        fill_scan_to_key(*block);
+    }
+    void TearDown() override {
+        remove_settings();
+        std::filesystem::remove_all(program_relative_path(L"settings_scratch"));
+    }
+    void remove_settings() {
+        SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(ini.c_str());
+        DeleteFileW(temporary.c_str());
+    }
+    // A small layout at `relative` below the executable's directory.
+    void write_layout(const std::wstring& relative) {
+        const std::wstring path = program_relative_path(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        write_bytes(path, "[シフト無し]\r\nあ,\r\n");
+    }
+    void set_defaults(const char16_t* layout) {
+        std::memset(block->layout, 0, sizeof block->layout);
+        std::char_traits<char16_t>::copy(block->layout, layout,
+                                         std::char_traits<char16_t>::length(layout));
+        block->key_repeat = 1;
+        block->alphabet_kana = 0;
+        block->left_thumb_shift = 2;
+        block->right_thumb_shift = 3;
+        block->left_continuation = block->right_continuation = 1;
+        block->left_on = block->right_on = 1;
+        block->left_repeat = block->right_repeat = 1;
+        block->thumb_shift_range = 50;
+    }
+
+    std::wstring ini;
+    std::wstring temporary;
+    std::unique_ptr<LayoutBlock> block;
+};
+
+struct Options {
+    int key_repeat, alphabet_kana, left_thumb_shift, right_thumb_shift, left_continuation,
+        right_continuation, left_on, right_on, left_repeat, right_repeat, thumb_shift_range;
+    bool operator==(const Options&) const = default;
+};
+
+Options options_of(const LayoutBlock& b) {
+    return {b.key_repeat,        b.alphabet_kana,      b.left_thumb_shift, b.right_thumb_shift,
+            b.left_continuation, b.right_continuation, b.left_on,          b.right_on,
+            b.left_repeat,       b.right_repeat,       b.thumb_shift_range};
+}
+
+constexpr Options defaults{1, 0, 2, 3, 1, 1, 1, 1, 1, 1, 50};
+
+void PrintTo(const Options& o, std::ostream* out) {
+    *out << o.key_repeat << ' ' << o.alphabet_kana << ' ' << o.left_thumb_shift << ' '
+         << o.right_thumb_shift << ' ' << o.left_continuation << ' ' << o.right_continuation << ' '
+         << o.left_on << ' ' << o.right_on << ' ' << o.left_repeat << ' ' << o.right_repeat << ' '
+         << o.thumb_shift_range;
+}
+
+TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndLoadsTheEmptyPath) {
+    std::memset(block.get(), 0x5A, sizeof(LayoutBlock));
+    fill_scan_to_key(*block);
+    MessageBoxWatcher watcher;
+    load_settings(*block);
+    EXPECT_EQ(options_of(*block), defaults);
+    EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{missing_file})
+        << "the loader was called with the empty path";
+    EXPECT_EQ(block->layout[0], 0);
+}
+
+TEST_F(SettingsStoreTest, ValuesAreStoredAsTheKeyTypeSays) {
+    struct Case {
+        const char* line;
+        Options expected;
+    };
+    auto with = [](auto change) {
+        Options o = defaults;
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"key_repeat=5", with([](Options& o) { o.key_repeat = 1; })},
+        {"key_repeat=0", with([](Options& o) { o.key_repeat = 0; })},
+        {"alphabet_kana=-3", with([](Options& o) { o.alphabet_kana = 1; })},
+        {"right_repeat=0", with([](Options& o) { o.right_repeat = 0; })},
+        {"left_thumb_shift=9", with([](Options& o) { o.left_thumb_shift = 9; })},
+        {"right_thumb_shift=-4", with([](Options& o) { o.right_thumb_shift = -4; })},
+        {"thumb_shift_range=250", with([](Options& o) { o.thumb_shift_range = 250; })},
+        {"left_on=abc", with([](Options& o) { o.left_on = 0; })},
+        {"thumb_shift_range=abc", with([](Options& o) { o.thumb_shift_range = 0; })},
+        {"other_key=7", defaults},
+    };
+    for (const Case& c : cases) {
+        write_bytes(ini, std::string("[parameter]\r\n") + c.line + "\r\n");
+        MessageBoxWatcher watcher;
+        load_settings(*block);
+        EXPECT_EQ(options_of(*block), c.expected) << c.line;
+    }
+}
+
+TEST_F(SettingsStoreTest, LayoutValueIsCutTo259Characters) {
+    // An existing layout whose absolute path is the first 259 characters of the value.
+    std::wstring path = program_relative_path(L"settings_scratch\\");
+    while (259 - path.size() > 120) {
+        path.append(99, L'p').append(L"\\");
+    }
+    path.append(259 - path.size() - 4, L'q').append(L".hot");
+    ASSERT_EQ(path.size(), 259u);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_bytes(path, "[シフト無し]\r\nあ,\r\n");
+    std::string value;
+    for (wchar_t c : path + std::wstring(41, L'r')) {
+        value += static_cast<char>(c); // the build tree's path is ASCII
+    }
+    write_bytes(ini, "[parameter]\r\nlayout=" + value + "\r\n");
+    MessageBoxWatcher watcher;
+    load_settings(*block);
+    EXPECT_TRUE(watcher.texts().empty());
+    EXPECT_EQ(std::u16string(block->layout), to_utf16(path));
+}
+
+TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrder) {
+    set_defaults(u"std.hot");
+    save_settings(*block);
+    const std::vector<std::wstring> expected{
+        L"[parameter]",         L"layout=std.hot",       L"key_repeat=1",
+        L"alphabet_kana=0",     L"left_thumb_shift=2",   L"right_thumb_shift=3",
+        L"left_continuation=1", L"right_continuation=1", L"left_on=1",
+        L"right_on=1",          L"left_repeat=1",        L"right_repeat=1",
+        L"thumb_shift_range=50"};
+    EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
+    EXPECT_FALSE(exists(temporary));
+}
+
+TEST_F(SettingsStoreTest, SavedValuesReadBackThroughTheProfileFunctions) {
+    set_defaults(u"layouts\\配列　ほたる.hot");
+    block->key_repeat = 0;
+    block->left_thumb_shift = -12;
+    block->thumb_shift_range = 2147483647;
+    save_settings(*block);
+    wchar_t value[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"parameter", L"layout", L"", value, MAX_PATH, ini.c_str());
+    EXPECT_STREQ(value, L"layouts\\配列　ほたる.hot");
+    EXPECT_EQ(GetPrivateProfileIntW(L"parameter", L"key_repeat", 9, ini.c_str()), 0u);
+    EXPECT_EQ(
+        static_cast<int>(GetPrivateProfileIntW(L"parameter", L"left_thumb_shift", 9, ini.c_str())),
+        -12);
+    EXPECT_EQ(
+        static_cast<int>(GetPrivateProfileIntW(L"parameter", L"thumb_shift_range", 9, ini.c_str())),
+        2147483647);
+}
+
+TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
+    const std::wstring relative = L"settings_scratch\\配列\\ほたる.hot";
+    write_layout(relative);
+    set_defaults(as_utf16(relative.c_str()));
+    block->alphabet_kana = 1;
+    save_settings(*block);
+
+    auto loaded = std::make_unique<LayoutBlock>();
+    fill_scan_to_key(*loaded);
+    MessageBoxWatcher watcher;
+    load_settings(*loaded);
+    EXPECT_TRUE(watcher.texts().empty()) << "the layout was found";
+    EXPECT_EQ(std::u16string(loaded->layout), to_utf16(relative));
+    EXPECT_EQ(cell(*loaded, 0, 0, 0).count, 1u);
+    EXPECT_EQ(options_of(*loaded), options_of(*block));
+}
+
+TEST_F(SettingsStoreTest, SaveAfterFailedLoadWritesEmptyLayout) {
+    write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n");
+    {
+        MessageBoxWatcher watcher;
+        load_settings(*block);
+    }
+    save_settings(*block);
+    const auto lines = utf16_lines(read_bytes(ini));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[1], L"layout=");
+    EXPECT_EQ(lines[8], L"left_on=0");
+}
+
+TEST_F(SettingsStoreTest, ExtraKeysAndSectionsVanishOnSave) {
+    write_bytes(ini, "; comment\r\n[parameter]\r\nlayout=x.hot\r\nextra=1\r\nkey_repeat=0\r\n"
+                     "[other]\r\nname=value\r\n");
+    set_defaults(u"std.hot");
+    save_settings(*block);
+    const auto lines = utf16_lines(read_bytes(ini));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], L"[parameter]");
+    EXPECT_EQ(lines[1], L"layout=std.hot");
+    EXPECT_EQ(lines[2], L"key_repeat=1");
+}
+
+constexpr char old_content[] = "[parameter]\r\nlayout=old.hot\r\n";
+
+TEST_F(SettingsStoreTest, FileHeldOpenByAnotherProgramStaysIntact) {
+    set_defaults(u"new.hot");
+    write_bytes(ini, old_content);
+    HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    save_settings(*block);
+    CloseHandle(held);
+    EXPECT_EQ(read_bytes(ini), old_content);
+    EXPECT_FALSE(exists(temporary));
+}
+
+TEST_F(SettingsStoreTest, ReadOnlyFileStaysIntact) {
+    set_defaults(u"new.hot");
+    write_bytes(ini, old_content);
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE writable =
+        CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writable != INVALID_HANDLE_VALUE) {
+        CloseHandle(writable);
+        GTEST_SKIP() << "read-only files are writable for this user (Wine as root)";
+    }
+    save_settings(*block);
+    EXPECT_EQ(read_bytes(ini), old_content);
+    EXPECT_FALSE(exists(temporary));
+}
+
+// A reload asked for from inside the message box's nested message loop, the way the tray
+// menu's command arrives while a load waits for the user.
+std::atomic<int> nested_calls{0};
+std::atomic<bool> nested_returned{false};
+LayoutBlock* nested_block = nullptr;
+
+LRESULT CALLBACK reload_window(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_APP) {
+        ++nested_calls;
+        load_settings(*nested_block);
+        nested_returned = true;
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+TEST_F(SettingsStoreTest, NestedLoadWhileOneRunsReturnsAtOnce) {
+    write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nkey_repeat=0\r\n");
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = reload_window;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"NestedReloadTest";
+    RegisterClassW(&window_class);
+    HWND window = CreateWindowW(L"NestedReloadTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                window_class.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    auto nested = std::make_unique<LayoutBlock>();
+    std::memset(nested.get(), 0x77, sizeof(LayoutBlock));
+    nested_block = nested.get();
+    {
+        MessageBoxWatcher watcher([window](HWND) {
+            PostMessageW(window, WM_APP, 0, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!nested_returned && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!nested_returned) {
+                std::fputs("the nested load_settings did not return: it waits on its own lock\n",
+                           stderr);
+                std::abort();
+            }
+        });
+        load_settings(*block);
+        EXPECT_EQ(watcher.texts().size(), 1u) << "the nested load showed no box of its own";
+    }
+    EXPECT_EQ(nested_calls, 1);
+    EXPECT_EQ(nested->key_repeat, 0x77) << "the nested load changed nothing";
+    EXPECT_EQ(block->key_repeat, 0) << "the outer load went on";
+    DestroyWindow(window);
+
+    // The lock is free again afterwards.
+    write_bytes(ini, "[parameter]\r\nkey_repeat=1\r\n");
+    MessageBoxWatcher watcher;
+    load_settings(*block);
+    EXPECT_EQ(block->key_repeat, 1);
+}
+
+} // namespace
+} // namespace hotaru
