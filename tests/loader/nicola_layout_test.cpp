@@ -1,0 +1,108 @@
+// The shipped NICOLA layout, read section by section and laid on the keys by the row parser:
+// one keyboard row of every section against the NICOLA arrangement.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block/layout_block.h"
+#include "block/output_code.h"
+#include "loader/section_parser.h"
+#include "loader/section_reader.h"
+
+namespace hotaru {
+namespace {
+
+constexpr std::size_t section_units = 4096;
+
+SectionFile read_nicola() {
+    std::ifstream in(HOTARU_LAYOUTS_DIR "/nicola.hot", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    return decode_section_file(bytes);
+}
+
+std::vector<std::uint8_t> codes_of(std::u16string_view characters) {
+    std::vector<std::uint8_t> codes;
+    for (char16_t character : characters) {
+        if (const OutputCode code = output_code_for(character); code != no_code) {
+            codes.push_back(code);
+        }
+    }
+    return codes;
+}
+
+struct SectionRow {
+    const char16_t* section;
+    int mode;
+    int first_key;
+    std::vector<std::u16string> cells; // from the row's first key on; 無 gives nothing
+};
+
+// Number row keys 0..11 and 35, upper row 12..23, home row 24..34 and 36, lower row 37..47.
+const SectionRow section_rows[] = {
+    {u"シフト無し",
+     0,
+     12,
+     {u"。", u"か", u"た", u"こ", u"さ", u"ら", u"ち", u"く", u"つ", u"，", u"、"}},
+    {u"左親指シフト",
+     1,
+     24,
+     {u"を", u"あ", u"な", u"ゅ", u"も", u"ば", u"ど", u"ぎ", u"ぽ", u"無"}},
+    {u"右親指シフト",
+     2,
+     37,
+     {u"無", u"び", u"ず", u"ぶ", u"べ", u"ぬ", u"ゆ", u"む", u"わ", u"ぉ"}},
+    {u"小指シフト", 3, 12, {u"Ｑ", u"Ｗ", u"Ｅ", u"Ｒ", u"Ｔ", u"Ｙ", u"Ｕ", u"Ｉ", u"Ｏ", u"Ｐ"}},
+    {u"ローマ字シフト無し",
+     4,
+     24,
+     {u"ｕ", u"ｓｉ", u"ｔｅ", u"ｋｅ", u"ｓｅ", u"ｈａ", u"ｔｏ", u"ｋｉ", u"ｉ", u"ｎｎ"}},
+    {u"ローマ字左親指シフト",
+     5,
+     0,
+     {u"？", u"／", u"～", u"「", u"」", u"［", u"］", u"（", u"）", u"｛", u"｝"}},
+    {u"ローマ字右親指シフト",
+     6,
+     12,
+     {u"゜", u"ｇａ", u"ｄａ", u"ｇｏ", u"ｚａ", u"ｙｏ", u"ｎｉ", u"ｒｕ", u"ｍａ", u"ｌｅ",
+      u"無"}},
+    {u"ローマ字小指シフト",
+     7,
+     37,
+     {u"Ｚ", u"Ｘ", u"Ｃ", u"Ｖ", u"Ｂ", u"Ｎ", u"Ｍ", u"＜", u"＞", u"？"}},
+};
+
+TEST(NicolaLayout, EverySectionGivesTheArrangement) {
+    const SectionFile file = read_nicola();
+    ASSERT_FALSE(file.sections.empty()) << "layouts/nicola.hot could not be read";
+    for (const SectionRow& row : section_rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode);
+        auto block = std::make_unique<LayoutBlock>();
+        fill_scan_to_key(*block);
+        block->load_layer = 0;
+        block->load_mode = row.mode;
+        highest_layer = 0;
+        std::vector<char16_t> text(section_units);
+        read_section(file, row.section, text.data(), text.size());
+        parse_section(text.data(), *block);
+
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            const int key = row.first_key + static_cast<int>(i);
+            const KeyEntry& entry = cell(*block, 0, row.mode, key);
+            EXPECT_EQ(std::vector<std::uint8_t>(entry.codes, entry.codes + entry.count),
+                      codes_of(row.cells[i]))
+                << "key index " << key;
+        }
+        // The key of ］, reached from the upper and the home row, holds its code once; the
+        // positions without a key stay empty; no layer is referenced.
+        EXPECT_EQ(cell(*block, 0, row.mode, 36).count, 1u);
+        EXPECT_EQ(cell(*block, 0, row.mode, no_key).count, 0u);
+        EXPECT_EQ(highest_layer, 0);
+    }
+}
+
+} // namespace
+} // namespace hotaru
