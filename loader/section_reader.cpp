@@ -128,20 +128,22 @@ std::u16string decode_text(std::span<const unsigned char> bytes) {
     return decode_cp932(bytes);
 }
 
-// The form in which a line is handed out: a key=value line loses the blanks around '='; a line
-// that is only '=' is dropped, as the platform reader drops it. Text after a NUL is cut off, as
-// the platform's string copies do; an empty result means the line is dropped.
+// The key of a line: the text before '=', or the whole line; up to a NUL, as the platform's string
+// copies read it.
+std::u16string_view line_key(std::u16string_view line) {
+    const std::u16string_view key = trim(line.substr(0, line.find(u'=')));
+    return key.substr(0, key.find(u'\0'));
+}
+
+// The form in which a line is handed out: a key=value line loses the blanks around '='. Text
+// after a NUL is cut off, as the platform's string copies do; an empty result means the line is
+// dropped.
 std::u16string_view line_text(std::u16string_view line, std::u16string& scratch) {
     const std::size_t equals = line.find(u'=');
     if (equals != std::u16string_view::npos) {
-        const std::u16string_view key = trim(line.substr(0, equals));
-        const std::u16string_view value = trim(line.substr(equals + 1));
-        if (key.empty() && value.empty()) {
-            return {};
-        }
-        scratch.assign(key);
+        scratch.assign(trim(line.substr(0, equals)));
         scratch.push_back(u'=');
-        scratch.append(value);
+        scratch.append(trim(line.substr(equals + 1)));
         line = scratch;
     }
     return line.substr(0, line.find(u'\0'));
@@ -156,6 +158,9 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
     file.index.emplace(u"", 0);
     // The section that takes the following lines; none while inside a repeated section.
     SectionFile::Section* current = &file.sections.back();
+    // Whether the section's last line, comments included, had an empty key: of a run of such
+    // lines the platform reader keeps only the first.
+    bool after_empty_key = false;
     std::u16string scratch;
     const std::u16string_view all = text;
     std::size_t start = 0;
@@ -174,6 +179,7 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
             if (close != std::u16string_view::npos) {
                 const std::u16string_view name = trim(line.substr(1, close - 1));
                 current = nullptr;
+                after_empty_key = false;
                 if (file.index.emplace(folded(name), file.sections.size()).second) {
                     file.sections.push_back({std::u16string(name), {}});
                     current = &file.sections.back();
@@ -181,9 +187,18 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
                 continue;
             }
         }
-        if (current == nullptr || line.front() == u';') {
+        if (current == nullptr) {
             continue;
         }
+        if (line.front() == u';') {
+            after_empty_key = false;
+            continue;
+        }
+        const bool empty_key = line_key(line).empty();
+        if (empty_key && after_empty_key) {
+            continue;
+        }
+        after_empty_key = empty_key;
         const std::u16string_view handed_out = line_text(line, scratch);
         if (!handed_out.empty()) {
             current->lines.append(handed_out);
