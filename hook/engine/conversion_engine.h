@@ -1,0 +1,150 @@
+// The hook library's conversion engine: a pure state machine. Key events and the input context
+// go in; what to do with the event (pass or swallow), the keystrokes or characters to send first
+// and the timer the engine wants come out. It only reads the block, and reads it as untrusted
+// input: every count, index and flag is checked before use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "block/layout_block.h"
+
+namespace hotaru {
+
+// The longest a swallowed key waits for its decision: a character key for a thumb key struck
+// together with it, a thumb key for being struck alone.
+inline constexpr std::uint32_t decision_bound_ms = 200;
+
+enum class InputMode : std::uint8_t {
+    ime_off,      // no IME, or an IME in alphanumeric mode
+    kana_input,   // IME on, kana typed by their JIS kana keys
+    romaji_input, // IME on, kana typed in romaji
+};
+
+// Modifier bits of InputContext::modifiers: the keys physically held.
+inline constexpr std::uint8_t left_shift_held = 0x01;
+inline constexpr std::uint8_t right_shift_held = 0x02;
+inline constexpr std::uint8_t control_held = 0x04;
+inline constexpr std::uint8_t alt_held = 0x08;
+inline constexpr std::uint8_t windows_held = 0x10;
+
+struct InputContext {
+    InputMode mode = InputMode::ime_off;
+    std::uint8_t modifiers = 0;
+};
+
+struct KeyEvent {
+    std::uint16_t scan_code = 0;   // scan code set 1, without the extended prefix
+    std::uint16_t virtual_key = 0; // 0 when the sender gave none
+    bool extended = false;
+    bool down = true;       // a key-down or its auto-repeat; false for a key-up
+    std::uint32_t time = 0; // milliseconds, wrapping like the system tick count
+};
+
+// One piece of output. A character is sent as a Unicode key-down and key-up pair.
+struct Stroke {
+    enum class Kind : std::uint8_t { key_down, key_up, character };
+    Kind kind = Kind::key_down;
+    bool extended = false;
+    std::uint16_t virtual_key = 0;
+    std::uint16_t scan_code = 0;
+    char16_t character = 0;
+
+    friend bool operator==(const Stroke&, const Stroke&) = default;
+};
+
+// The current keyboard layout as far as the engine needs it: the key (and whether Shift is
+// needed) that types each printable ASCII character 0x21..0x7E. virtual_key 0: no such key.
+struct TypingLayout {
+    struct Key {
+        std::uint16_t virtual_key = 0;
+        std::uint16_t scan_code = 0;
+        bool shift = false;
+    };
+    static constexpr char16_t first = 0x21;
+    static constexpr char16_t last = 0x7E;
+    std::array<Key, last - first + 1> keys{};
+};
+
+// What the caller does: send `output` in order, then pass or swallow the event, and keep one
+// timer that calls handle_timer at `deadline` while `timer_armed`.
+struct Reaction {
+    bool swallow = false;
+    std::span<const Stroke> output;
+    bool timer_armed = false;
+    std::uint32_t deadline = 0;
+};
+
+// Two output cells' worth of the longest conversion (50 codes of three shifted romaji
+// letters, Shift lifted around them), the thumb keys' own keys and a replayed event.
+inline constexpr std::size_t max_output_strokes = 1280;
+
+// Key slots: scan codes 1..255, plain and extended.
+inline constexpr std::size_t key_slot_count = 512;
+
+struct ConversionEngine {
+    const LayoutBlock* block = nullptr; // null: every key passes
+    TypingLayout typing_layout{};
+
+    // How each key that went down was handled, so its repeats and its key-up follow suit.
+    struct HeldKey {
+        enum class Role : std::uint8_t { none, passed, converted, thumb };
+        Role role = Role::none;
+        std::uint8_t layer = 0; // converted: the cell its repeats send again
+        std::uint8_t mode = 0;
+        std::uint8_t key = 0;
+        std::uint8_t side = 0; // thumb: 0 left, 1 right
+        InputMode input_mode = InputMode::ime_off;
+    };
+    std::array<HeldKey, key_slot_count> held{};
+
+    // The character key waiting for a thumb key; at most one at a time.
+    struct PendingCharacter {
+        bool active = false;
+        std::uint16_t slot = 0;
+        std::uint8_t key = 0;
+        std::uint8_t layer = 0;
+        std::uint8_t group = 0;
+        std::uint32_t down_time = 0;
+        std::uint32_t deadline = 0;
+        std::int8_t thumb = -1; // the thumb key pressed during its span, -1 none
+        std::uint32_t thumb_time = 0;
+        bool thumb_released = false;
+        std::uint32_t thumb_release_time = 0;
+    };
+    PendingCharacter pending{};
+
+    struct ThumbKey {
+        bool down = false;
+        bool used = false;         // has shifted a character during this press
+        bool own_key_sent = false; // acted as its own key during this press
+        std::uint16_t scan_code = 0;
+        std::uint32_t down_time = 0;
+        std::uint32_t press_order = 0;
+    };
+    std::array<ThumbKey, 2> thumbs{};
+    std::uint32_t press_counter = 0;
+
+    int next_layer = 0;         // the layer the next character key reads (a one-shot prefix)
+    std::uint8_t modifiers = 0; // held at the latest event: the Shift keys to lift around output
+
+    std::array<Stroke, max_output_strokes> output{};
+    std::size_t output_size = 0;
+};
+
+// One key event from the keyboard (or from another program's injected input).
+Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context);
+
+// The engine's timer has run out at `now`.
+Reaction handle_timer(ConversionEngine& engine, std::uint32_t now);
+
+// Decides everything pending at once (focus change, conversion switched off). Keys still held
+// keep their roles, so their key-ups are still swallowed or passed as their key-downs were.
+Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
+
+// Forgets every key and decision: the state of a freshly installed hook.
+void reset_engine(ConversionEngine& engine);
+
+} // namespace hotaru

@@ -1,0 +1,37 @@
+// How the kana codes 0x01..0x59 of a cell are typed in each input context: as hiragana
+// characters, as romaji for a romaji-input IME, or as the keys of the JIS kana arrangement for a
+// kana-input IME.
+#pragma once
+
+#include <cstdint>
+
+#include "block/output_code.h"
+
+namespace hotaru {
+
+inline constexpr OutputCode first_kana_code = 0x01;
+inline constexpr OutputCode last_kana_code = 0x59;
+
+constexpr bool is_kana_code(OutputCode code) {
+    return code >= first_kana_code && code <= last_kana_code;
+}
+
+// The character of a kana code: hiragana, the kana punctuation, ゛ ゜ and ヴ.
+char16_t kana_character(OutputCode code);
+
+// The romaji an IME turns into the kana, in lower-case ASCII; null for ゛ and ゜, which have none.
+const char* kana_romaji(OutputCode code);
+
+// One key of the JIS kana arrangement: its scan code, its virtual-key code on a JIS keyboard and
+// whether Shift is needed (the small kana and the punctuation).
+struct JisKanaKey {
+    std::uint8_t scan_code = 0;
+    std::uint16_t virtual_key = 0;
+    bool shift = false;
+};
+
+// The keys that type a kana code: one, or two for a voiced or semi-voiced kana (the unvoiced
+// kana's key, then ゛ or ゜). Returns how many of `keys` it filled.
+int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]);
+
+} // namespace hotaru

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "hook/engine/conversion_engine.h"
+#include "tests/hook/engine_fixture.h"
+
+namespace hotaru {
+namespace {
+
+using namespace testing_fixture;
+
+struct Options {
+    int range = 50;
+    bool continuation = true;
+    bool on = true;
+    bool repeat = true;
+    bool key_repeat = true;
+};
+
+struct Timeline {
+    const char* rule;
+    Options options;
+    const char* events;
+    const char* expected;
+};
+
+void apply(LayoutBlock& block, const Options& options) {
+    block.thumb_shift_range = options.range;
+    block.left_continuation = block.right_continuation = options.continuation ? 1 : 0;
+    block.left_on = block.right_on = options.on ? 1 : 0;
+    block.left_repeat = block.right_repeat = options.repeat ? 1 : 0;
+    block.key_repeat = options.key_repeat ? 1 : 0;
+}
+
+// IME off with the kana layout: kana arrive as characters, other keys as {key}.
+const Timeline timelines[] = {
+    {"a character key alone gives its unshifted kana", {}, "A+0 A-80", "う"},
+    {"a thumb key within the first R% of the span shifts",
+     {},
+     "A+0 Space+30 A-100 Space-110",
+     "ヴ"},
+    {"ratio exactly R shifts", {}, "A+0 Space+50 A-100 Space-120", "ヴ"},
+    {"ratio just above R does not shift; the thumb key is then struck alone",
+     {},
+     "A+0 Space+51 A-100 Space-150",
+     "う{Space}"},
+    {"the left thumb key shifts to the left plane", {}, "S+0 Muhenkan+20 S-90 Muhenkan-95", "あ"},
+    {"R=0: a thumb key after the character never shifts it",
+     {.range = 0},
+     "A+0 Space+1 A-100 Space-150",
+     "う{Space}"},
+    {"R=0: a thumb key at the same instant does",
+     {.range = 0},
+     "A+0 Space+0 A-100 Space-120",
+     "ヴ"},
+    {"R=100: any thumb key while the character is down shifts",
+     {.range = 100},
+     "A+0 Space+99 A-100 Space-120",
+     "ヴ"},
+    {"the span ends at the bound: a late thumb key does not shift",
+     {},
+     "A+0 Space+120 A-300 Space-400",
+     "う"},
+    {"a thumb key tapped inside a long press counts as struck alone",
+     {},
+     "A+0 Space+120 Space-150 A-300",
+     "う{Space}"},
+    {"a character released before the thumb key arrives stays unshifted",
+     {},
+     "A+0 A-60 Space+70 Space-120",
+     "う{Space}"},
+    {"a thumb key held first shifts the character", {}, "Space+0 K+30 K-100 Space-120", "の"},
+    {"continuation: every character while the thumb key is held",
+     {},
+     "Space+0 K+30 K-80 K+120 K-170 Space-200",
+     "のの"},
+    {"no continuation: only the first character",
+     {.continuation = false},
+     "Space+0 K+30 K-80 K+120 K-170 Space-200",
+     "のき"},
+    {"three keys: the thumb key nearer the first character shifts it",
+     {.continuation = false},
+     "A+0 Space+20 S+100 A-110 S-150 Space-160",
+     "ヴし"},
+    {"three keys: the thumb key nearer the second character shifts that one",
+     {},
+     "A+0 Space+70 S+100 A-110 S-150 Space-160",
+     "うじ"},
+    {"a thumb key struck alone sends its own key", {}, "Muhenkan+0 Muhenkan-80", "{Muhenkan}"},
+    {"without its option a thumb key struck alone sends nothing",
+     {.on = false},
+     "Muhenkan+0 Muhenkan-80",
+     ""},
+    {"a thumb key held past the bound is no longer struck alone", {}, "Space+0 Space-300", ""},
+    {"a thumb key held alone repeats its own key",
+     {},
+     "Space+0 Space*500 Space*533 Space-540",
+     "{Space}{Space}{Space}"},
+    {"without its option a held thumb key does not repeat",
+     {.repeat = false},
+     "Space+0 Space*500 Space*533 Space-540",
+     ""},
+    {"a thumb key that shifted does not repeat", {}, "Space+0 K+20 K-60 Space*500 Space-540", "の"},
+    {"character auto-repeat repeats the converted output", {}, "A+0 A*500 A*533 A-540", "ううう"},
+    {"without key_repeat the auto-repeat is swallowed",
+     {.key_repeat = false},
+     "A+0 A*500 A*533 A-540",
+     "う"},
+    {"Shift held gives the little-finger plane, Shift lifted around the output",
+     {},
+     "LShift+0 A+50 A-100 LShift-150",
+     "{LShift}+LShift{A}-LShift{LShift}"},
+    {"Shift held makes a thumb key an ordinary key",
+     {},
+     "LShift+0 Space+50 Space-90 LShift-150",
+     "+LShift{Space}-LShift"},
+    {"Ctrl held: keys pass unconverted", {}, "LCtrl+0 A+50 A-100 LCtrl-150", "+LCtrl{A}-LCtrl"},
+    {"Ctrl held: thumb keys pass too",
+     {},
+     "LCtrl+0 Space+50 Space-100 LCtrl-150",
+     "+LCtrl{Space}-LCtrl"},
+    {"a layer reference is a one-shot prefix", {}, "Q+0 Q-50 A+100 A-150 A+200 A-250", "ぱう"},
+    {"a key outside the layout cancels the prefix",
+     {},
+     "Q+0 Q-50 Left+60 Left-70 A+100 A-150",
+     "{Left}う"},
+    {"Shift keeps the prefix", {}, "Q+0 Q-50 LShift+60 LShift-70 A+100 A-150", "{LShift}ぱ"},
+    {"a special code sends its key", {}, "P+0 P-50", "{BS}"},
+    {"a key the layout leaves empty types as usual", {}, "Z+0 Z-50", "{Z}"},
+    {"another key decides the pending character first",
+     {},
+     "A+0 Left+50 Left-60 A-100",
+     "う{Left}"},
+    {"another key ends a thumb key's stroke: its own key first",
+     {},
+     "Space+0 Left+50 Left-60 Space-100",
+     "{Space}{Left}"},
+    {"Ctrl pressed after a thumb key: the thumb key's own key comes before Ctrl",
+     {},
+     "Space+0 LCtrl+50 Space-80 LCtrl-100",
+     "{Space}{LCtrl}"},
+    {"the other thumb key ends a thumb key's stroke",
+     {},
+     "Muhenkan+0 Space+50 Muhenkan-60 Space-100",
+     "{Muhenkan}{Space}"},
+    {"the later of two held thumb keys shifts",
+     {},
+     "Muhenkan+0 Space+30 K+40 K-90 Muhenkan-100 Space-110",
+     "{Muhenkan}の"},
+    {"a character that waits past the bound is sent then", {}, "A+0 A-500", "う"},
+    {"a second character decides the first", {}, "A+0 S+60 A-90 S-120", "うし"},
+};
+
+class ConversionTimeline : public testing::TestWithParam<Timeline> {};
+
+TEST_P(ConversionTimeline, GivesTheExpectedText) {
+    const Timeline& timeline = GetParam();
+    Driver driver;
+    apply(*driver.block, timeline.options);
+    EXPECT_EQ(driver.play(timeline.events), timeline.expected)
+        << timeline.rule << "\n  events: " << timeline.events;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ConversionTimeline, testing::ValuesIn(timelines));
+
+TEST(ConversionTimeline, ASwallowedKeyDownHasItsKeyUpSwallowedAndAPassedOnePassed) {
+    Driver driver;
+    auto event = [](const char* name, bool down, std::uint32_t time) {
+        const NamedKey* key = key_named(name);
+        return KeyEvent{key->scan_code, key->virtual_key, key->extended, down, time};
+    };
+    EXPECT_TRUE(driver.send(event("A", true, 0)));
+    EXPECT_TRUE(driver.send(event("A", false, 50)));
+    EXPECT_FALSE(driver.send(event("Z", true, 100)));
+    EXPECT_FALSE(driver.send(event("Z", false, 150)));
+    EXPECT_TRUE(driver.send(event("Space", true, 200)));
+    EXPECT_TRUE(driver.send(event("Space", false, 250)));
+    // A key already down when the hook came sees its key-up pass.
+    EXPECT_FALSE(driver.send(event("K", false, 300)));
+}
+
+TEST(ConversionTimeline, APendingCharacterIsSentAtTheBoundNotLater) {
+    Driver driver;
+    const NamedKey* a = key_named("A");
+    driver.send({a->scan_code, a->virtual_key, false, true, 1000});
+    ASSERT_TRUE(driver.timer.has_value());
+    EXPECT_EQ(*driver.timer, 1000 + decision_bound_ms);
+    driver.run_timer_until(1000 + decision_bound_ms - 1);
+    EXPECT_EQ(render(driver.received), "");
+    driver.run_timer_until(1000 + decision_bound_ms);
+    EXPECT_EQ(render(driver.received), "う");
+    EXPECT_FALSE(driver.timer.has_value());
+}
+
+TEST(ConversionTimeline, ATimerThatFiresLateDecidesAsIfOnTime) {
+    // The thumb key comes 250 ms after the character, the timer did not run: the character was
+    // decided at the bound, alone, and the thumb key is a stroke of its own.
+    Driver driver;
+    const NamedKey* a = key_named("A");
+    const NamedKey* space = key_named("Space");
+    Reaction first = handle_key(*driver.engine, {a->scan_code, a->virtual_key, false, true, 0}, {});
+    EXPECT_TRUE(first.output.empty());
+    Reaction second =
+        handle_key(*driver.engine, {space->scan_code, space->virtual_key, false, true, 250}, {});
+    EXPECT_EQ(render({second.output.begin(), second.output.end()}), "う");
+}
+
+TEST(ConversionTimeline, AFocusChangeResolvesThePendingCharacter) {
+    Driver driver;
+    const NamedKey* a = key_named("A");
+    driver.send({a->scan_code, a->virtual_key, false, true, 0});
+    driver.take(resolve_all(*driver.engine, 40));
+    EXPECT_EQ(render(driver.received), "う");
+    EXPECT_FALSE(driver.timer.has_value());
+    EXPECT_TRUE(driver.send({a->scan_code, a->virtual_key, false, false, 80}));
+    EXPECT_EQ(render(driver.received), "う");
+}
+
+TEST(ConversionTimeline, AFocusChangeEndsAThumbKeysStroke) {
+    Driver driver;
+    const NamedKey* space = key_named("Space");
+    driver.send({space->scan_code, space->virtual_key, false, true, 0});
+    driver.take(resolve_all(*driver.engine, 40));
+    EXPECT_TRUE(driver.send({space->scan_code, space->virtual_key, false, false, 80}));
+    EXPECT_EQ(render(driver.received), "");
+}
+
+// Output forms: one code in the cell of A, struck alone, in each input context.
+struct OutputForm {
+    std::uint8_t code;
+    const char* ime_off;
+    const char* romaji;
+    const char* kana;
+};
+
+const OutputForm output_forms[] = {
+    {0x13, "う", "{U}", "{4}"},
+    {0x40, "が", "{G}{A}", "{T}{vkC0}"},
+    {0x3D, "ん", "{N}{N}", "{Y}"},
+    {0x07, "ぁ", "{L}{A}", "+LShift{3}-LShift"},
+    {0x0F, "っ", "{L}{T}{U}", "+LShift{Z}-LShift"},
+    {0x06, "を", "{W}{O}", "+LShift{0}-LShift"},
+    {0x01, "。", "{vkBE}", "+LShift{vkBE}-LShift"},
+    {0x10, "ー", "{vkBD}", "{vkDC}"},
+    {0x3E, "゛", "゛", "{vkC0}"},
+    {0x58, "ぽ", "{P}{O}", "{vkBD}{vkDB}"},
+    {0x59, "ヴ", "{V}{U}", "{4}{vkC0}"},
+    {0x7A, "+LShift{A}-LShift", "+LShift{A}-LShift", "A"},
+    {0x9A, "{A}", "{A}", "a"},
+    {0xB7, "~", "~", "~"},
+    {0xBD, "{Enter}", "{Enter}", "{Enter}"},
+    {0xB9, "{Tab}", "{Tab}", "{Tab}"},
+    {0xBC, "{Henkan}", "{Henkan}", "{Henkan}"},
+    {0xF2, "", "", ""},
+};
+
+class OutputForms : public testing::TestWithParam<OutputForm> {};
+
+TEST_P(OutputForms, FollowTheInputContext) {
+    const OutputForm& form = GetParam();
+    const std::pair<InputMode, const char*> contexts[] = {
+        {InputMode::ime_off, form.ime_off},
+        {InputMode::romaji_input, form.romaji},
+        {InputMode::kana_input, form.kana},
+    };
+    for (const auto& [mode, expected] : contexts) {
+        Driver driver;
+        driver.mode = mode;
+        set_cell(*driver.block, 0, no_shift, key_a, {form.code});
+        EXPECT_EQ(driver.play("A+0 A-50"), expected)
+            << "code " << int(form.code) << " in input mode " << int(mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, OutputForms, testing::ValuesIn(output_forms));
+
+TEST(OutputForms, AllCodesOfACellInOrderAndTheLastLayerReferenceWins) {
+    Driver driver;
+    set_cell(*driver.block, 0, no_shift, key_a,
+             {0x16, 0xBB, layer_reference_code(2), 0x5A, layer_reference_code(1)});
+    EXPECT_EQ(driver.play("A+0 A-50 A+100 A-150"), "か{Space}+LShift{vk31}-LShiftぱ");
+}
+
+TEST(OutputForms, ShiftHeldOnTheRightIsLiftedAndRestoredToo) {
+    Driver driver;
+    set_cell(*driver.block, 0, little_finger, key_a, {0x11});
+    // The held Shift's own key-down and key-up frame the lifted pair.
+    EXPECT_EQ(driver.play("RShift+0 A+50 A-100 RShift-150"), "{RShift}あ{RShift}");
+}
+
+// Which section group converts: K holds き in the kana group, r in the romaji group and e in the
+// alphanumeric group.
+struct GroupCase {
+    const char* rule;
+    InputMode mode;
+    bool kana, romaji, alphanumeric, alphabet_kana;
+    const char* expected;
+};
+
+const GroupCase group_cases[] = {
+    {"romaji input uses the romaji group", InputMode::romaji_input, true, true, false, false,
+     "{R}"},
+    {"romaji input without it uses the kana group", InputMode::romaji_input, true, false, false,
+     false, "{K}{I}"},
+    {"kana input uses the kana group", InputMode::kana_input, true, true, false, false, "{G}"},
+    {"kana input without it uses the romaji group", InputMode::kana_input, false, true, false,
+     false, "r"},
+    {"IME off with alphabet_kana uses the kana group", InputMode::ime_off, true, true, true, true,
+     "き"},
+    {"IME off without alphabet_kana uses the alphanumeric group", InputMode::ime_off, true, true,
+     true, false, "{E}"},
+    {"IME off, alphabet_kana but no kana group: alphanumeric group", InputMode::ime_off, false,
+     true, true, true, "{E}"},
+    {"IME off, no alphanumeric group: keys pass", InputMode::ime_off, true, true, false, false,
+     "{K}"},
+    {"no group at all: keys pass", InputMode::romaji_input, false, false, false, true, "{K}"},
+};
+
+class SectionGroups : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(SectionGroups, FollowTheInputContextAndTheDefinedSections) {
+    const GroupCase& group = GetParam();
+    Driver driver;
+    LayoutBlock& block = *driver.block;
+    driver.mode = group.mode;
+    block.alphabet_kana = group.alphabet_kana ? 1 : 0;
+    block.mode_defined[0] = block.mode_defined[1] = group.kana ? 1 : 0;
+    block.mode_defined[3] = block.mode_defined[4] = group.romaji ? 1 : 0;
+    block.mode_defined[6] = block.mode_defined[7] = group.alphanumeric ? 1 : 0;
+    set_cell(block, 0, 4 + no_shift, key_k, {'r' + 0x39});
+    set_cell(block, 0, 8 + no_shift, key_k, {'e' + 0x39});
+    EXPECT_EQ(driver.play("K+0 K-50"), group.expected) << group.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, SectionGroups, testing::ValuesIn(group_cases));
+
+TEST(SectionGroups, WithoutThumbSectionsCharactersGoOutAtOnceAndThumbKeysArePlainKeys) {
+    Driver driver;
+    driver.block->mode_defined[1] = 0;
+    EXPECT_EQ(driver.play("A+0 Space+10 Space-20 A-50"), "う{Space}");
+}
+
+TEST(SectionGroups, WithoutTheLittleFingerSectionShiftedKeysPass) {
+    Driver driver;
+    driver.block->mode_defined[2] = 0;
+    EXPECT_EQ(driver.play("LShift+0 A+50 A-100 LShift-150"), "+LShift{A}-LShift");
+}
+
+// The block is read as untrusted input.
+std::string fifty_times(const char* text) {
+    std::string result;
+    for (int i = 0; i < 50; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+struct BrokenBlock {
+    const char* rule;
+    std::function<void(LayoutBlock&)> damage;
+    const char* events;
+    std::string expected;
+};
+
+const BrokenBlock broken_blocks[] = {
+    {"a count above 50 sends the first 50 codes",
+     [](LayoutBlock& b) {
+         KeyEntry& entry = cell(b, 0, no_shift, key_a);
+         for (auto& code : entry.codes) {
+             code = 0x13;
+         }
+         entry.count = 0xFFFFFFFF;
+     },
+     "A+0 A-50", fifty_times("う")},
+    {"a thumb index outside 0..6 makes no thumb key",
+     [](LayoutBlock& b) { b.right_thumb_shift = 9; }, "A+0 Space+10 A-50 Space-60", "う{Space}"},
+    {"a negative thumb index makes no thumb key", [](LayoutBlock& b) { b.left_thumb_shift = -1; },
+     "Muhenkan+0 S+10 S-50 Muhenkan-60", "+Muhenkanし-Muhenkan"},
+    {"a range above 100 acts as 100", [](LayoutBlock& b) { b.thumb_shift_range = 250; },
+     "A+0 Space+99 A-100 Space-120", "ヴ"},
+    {"a negative range acts as 0", [](LayoutBlock& b) { b.thumb_shift_range = -7; },
+     "A+0 Space+1 A-100 Space-150", "う{Space}"},
+    {"a key index outside 0..48 is no key", [](LayoutBlock& b) { b.scan_to_key[0x1E] = 4000; },
+     "A+0 A-50", "{A}"},
+    {"a negative key index is no key", [](LayoutBlock& b) { b.scan_to_key[0x1E] = -3; }, "A+0 A-50",
+     "{A}"},
+    {"codes F2..FF and 00 send nothing",
+     [](LayoutBlock& b) {
+         set_cell(b, 0, no_shift, key_a, {0xFF, 0x00, 0xF2, 0x13});
+     },
+     "A+0 A-50", "う"},
+    {"flags other than 1 count as set",
+     [](LayoutBlock& b) {
+         b.mode_defined[0] = 0x80;
+         b.alphabet_kana = 0xFF;
+     },
+     "A+0 A-50", "う"},
+};
+
+class UntrustedBlock : public testing::TestWithParam<BrokenBlock> {};
+
+TEST_P(UntrustedBlock, GivesADefinedResult) {
+    const BrokenBlock& broken = GetParam();
+    Driver driver;
+    broken.damage(*driver.block);
+    EXPECT_EQ(driver.play(broken.events), broken.expected) << broken.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, UntrustedBlock, testing::ValuesIn(broken_blocks));
+
+TEST(UntrustedBlock, WithoutABlockEveryKeyPasses) {
+    ConversionEngine engine;
+    const Reaction reaction = handle_key(engine, {0x1E, 'A', false, true, 0}, {});
+    EXPECT_FALSE(reaction.swallow);
+    EXPECT_TRUE(reaction.output.empty());
+}
+
+} // namespace
+} // namespace hotaru
