@@ -554,9 +554,11 @@ TEST(SettingsDialogEndToEnd, ExitChosenWhileTheDialogIsOpenEndsTheProgramCleanly
     ASSERT_TRUE(complete(dialog));
     post_command(*session.program, IDM_EXIT);
     EXPECT_EQ(wait_for_exit(*session.program), std::optional<DWORD>(0));
+    // The dialog's return finds the block released: it must not set the hook state again.
     const std::vector<HookCall> calls = hook_calls(session.folder);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().argument, 0);
+    ASSERT_EQ(calls.size(), 2u) << "start-up's call, the destruction's, and nothing after";
+    EXPECT_EQ(calls[0].argument, 1);
+    EXPECT_EQ(calls[1].argument, 0);
 }
 
 } // namespace
