@@ -291,7 +291,11 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     for (std::size_t n : {0, 1, 2, 4, 5}) {
         click_box(dialog.option_box(n));
     }
-    ask(dialog.thumb_shift(IDC_LEFT_KEY), CB_SETCURSEL, 3); // スペース
+    // The Down key in the left combo box's field chooses the next key: 無変換 -> スペース.
+    const HWND left_key = dialog.thumb_shift(IDC_LEFT_KEY);
+    post_key(find_descendant(left_key, L"Edit"), VK_DOWN);
+    EXPECT_TRUE(wait_until([&] { return selection(left_key) == 3; }));
+    EXPECT_EQ(window_text(left_key), L"スペース");
     const HWND slider = dialog.thumb_shift(IDC_RANGE_SLIDER);
     const HWND label = dialog.thumb_shift(IDC_RANGE_LABEL);
     const struct {
