@@ -1,0 +1,363 @@
+// The resident program from outside: start-up, the tray commands, the about box and exit, with
+// the recording hook library beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "block/wide_text.h"
+#include "resources/resource_ids.h"
+#include "tests/harness/e2e_harness_win32.h"
+
+namespace hotaru::e2e {
+namespace {
+
+constexpr wchar_t loader_caption[] = L"配列定義ファイル読み込みエラー";
+constexpr wchar_t missing_layout_text[] = L"配列定義ファイルがありません";
+constexpr wchar_t about_caption[] = L"バージョン情報";
+constexpr wchar_t settings_caption[] = L"設定 - ほたる";
+
+constexpr std::string_view settings_with_layout = "[parameter]\r\nlayout=kana.hot\r\n";
+
+// A program started with a small layout: conversion on, one enableHook(1) call.
+struct RunningWithLayout {
+    ScratchFolder folder;
+    Program program;
+    RunningWithLayout() : folder(), program((prepare(folder), folder)) {}
+    static void prepare(const ScratchFolder& folder) {
+        write_settings(folder, settings_with_layout);
+        write_small_layout(folder, L"kana.hot");
+    }
+};
+
+int hook_enabled_now() {
+    auto block = read_block();
+    return block ? block->hook_enabled : -1;
+}
+
+std::u16string layout_now() {
+    auto block = read_block();
+    return block ? layout_of(*block) : u"<no section>";
+}
+
+// Waits for the loader's message box, checks its text and presses OK.
+void dismiss_loader_message(const Program& program, const wchar_t* expected_text) {
+    HWND box = wait_for_dialog(program, loader_caption);
+    ASSERT_NE(box, nullptr) << "no message box of the loader";
+    EXPECT_EQ(message_box_text(box), expected_text);
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until_gone(box));
+}
+
+void start_with_layout(RunningWithLayout& run) {
+    ASSERT_NE(wait_for_main_window(run.program), nullptr);
+    ASSERT_TRUE(wait_until([&] { return hook_calls(run.folder).size() == 1; }));
+    ASSERT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}}));
+}
+
+TEST(StartUp, WithALayoutSwitchesConversionOn) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    EXPECT_EQ(hook_enabled_now(), 1);
+    EXPECT_EQ(layout_now(), u"kana.hot");
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->scan_to_key[0x1E], 24) << "key tables filled";
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << "the layout's first item landed on key 0";
+}
+
+TEST(StartUp, WithoutSettingsFileConversionIsOffAfterTheLoadersMessage) {
+    ScratchFolder folder;
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    HWND box = wait_for_dialog(program, loader_caption);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(hook_calls(folder).empty()) << "the hook state comes only after the load";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    ASSERT_TRUE(settle(program));
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->hook_enabled, 0);
+    EXPECT_EQ(layout_of(*block), u"");
+    // The defaults of a missing settings file.
+    EXPECT_EQ(block->key_repeat, 1);
+    EXPECT_EQ(block->left_thumb_shift, 2);
+    EXPECT_EQ(block->right_thumb_shift, 3);
+    EXPECT_EQ(block->thumb_shift_range, 50);
+}
+
+TEST(StartUp, MissingLayoutFileIsReportedAndLeavesLayoutEmpty) {
+    ScratchFolder folder;
+    write_settings(folder, "[parameter]\r\nlayout=missing.hot\r\n");
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    dismiss_loader_message(program, missing_layout_text);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
+    EXPECT_EQ(layout_now(), u"");
+}
+
+TEST(StartUp, SecondStartExitsAtOnceAndLeavesTheFirstRunning) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    Program second(run.folder);
+    EXPECT_EQ(wait_for_exit(second), 0u);
+    EXPECT_TRUE(windows_of(second.process_id).empty()) << "the second start made no window";
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_TRUE(is_running(run.program));
+    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}}));
+    EXPECT_EQ(hook_enabled_now(), 1);
+}
+
+TEST(StartUp, CopiesUnderDifferentFileNamesBothRun) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    ScratchFolder other_folder(HookLibrary::recording, L"kana64.exe");
+    write_settings(other_folder, settings_with_layout);
+    write_small_layout(other_folder, L"kana.hot");
+    Program other(other_folder);
+    ASSERT_NE(wait_for_main_window(other), nullptr);
+    ASSERT_TRUE(wait_until([&] { return hook_calls(other_folder).size() == 1; }));
+    EXPECT_TRUE(is_running(run.program));
+    EXPECT_TRUE(is_running(other));
+}
+
+// An object of the block's name made by someone else, closed again at the end.
+struct NameHolder {
+    HANDLE handle;
+    ~NameHolder() {
+        if (handle != nullptr) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+// No writable view of the full block: the program says so and does not start.
+TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
+    struct Case {
+        const char* name;
+        DWORD section_size; // 0: a mutex of that name instead
+    };
+    const Case cases[] = {
+        {"another kind of object holds the name", 0},
+        {"a smaller section of the name exists", 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NameHolder holder{
+            c.section_size == 0 ? CreateMutexW(nullptr, FALSE, as_wide(section_name))
+                                : CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                                     0, c.section_size, as_wide(section_name))};
+        ASSERT_NE(holder.handle, nullptr);
+        ScratchFolder folder;
+        write_settings(folder, settings_with_layout);
+        write_small_layout(folder, L"kana.hot");
+        Program program(folder);
+        HWND box = wait_for_dialog(program, L"ほたる64");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_box_text(box), L"共有メモリを作成できませんでした。");
+        press_button(box, IDOK);
+        EXPECT_EQ(wait_for_exit(program), 1u);
+        EXPECT_FALSE(read_file(folder.path / L"enableHook.log").starts_with("1"));
+    }
+}
+
+TEST(Commands, PauseTogglesConversionWhileALayoutIsLoaded) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    const std::vector<HookCall> expected[] = {
+        {{1, 1}, {0, 0}},
+        {{1, 1}, {0, 0}, {1, 1}},
+        {{1, 1}, {0, 0}, {1, 1}, {0, 0}},
+    };
+    for (const auto& calls : expected) {
+        post_command(run.program, IDM_PAUSE);
+        ASSERT_TRUE(settle(run.program));
+        EXPECT_EQ(hook_calls(run.folder), calls);
+        EXPECT_EQ(hook_enabled_now(), calls.back().argument);
+    }
+}
+
+TEST(Commands, PauseWithoutLayoutDoesNothing) {
+    ScratchFolder folder;
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    dismiss_loader_message(program, missing_layout_text);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    post_command(program, IDM_PAUSE);
+    post_command(program, IDM_PAUSE);
+    ASSERT_TRUE(settle(program));
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
+    EXPECT_EQ(hook_enabled_now(), 0);
+}
+
+TEST(Commands, ReloadKeepsTheConversionState) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    post_command(run.program, IDM_PAUSE);
+    post_command(run.program, IDM_RELOAD);
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}}));
+    EXPECT_EQ(hook_enabled_now(), 0) << "a reload while paused stays paused";
+    EXPECT_EQ(layout_now(), u"kana.hot");
+
+    // Back on, then the layout file disappears: the reload empties `layout` but conversion
+    // stays on, and pause does nothing until a layout is loaded again.
+    post_command(run.program, IDM_PAUSE);
+    ASSERT_TRUE(settle(run.program));
+    std::filesystem::remove(run.folder.path / L"kana.hot");
+    post_command(run.program, IDM_RELOAD);
+    dismiss_loader_message(run.program, missing_layout_text);
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_EQ(layout_now(), u"");
+    EXPECT_EQ(hook_enabled_now(), 1);
+    post_command(run.program, IDM_PAUSE);
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}, {1, 1}}));
+}
+
+TEST(Commands, ReloadWhileALoadIsRunningIsIgnored) {
+    ScratchFolder folder;
+    write_settings(folder, "[parameter]\r\nlayout=missing.hot\r\n");
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    HWND box = wait_for_dialog(program, loader_caption);
+    ASSERT_NE(box, nullptr);
+    // The message box's loop delivers the command while the first load still runs.
+    post_command(program, IDM_RELOAD);
+    ASSERT_TRUE(settle(program));
+    EXPECT_EQ(windows_of(program.process_id, L"#32770").size(), 1u);
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    ASSERT_TRUE(settle(program));
+    for (HWND window : windows_of(program.process_id, L"#32770")) {
+        EXPECT_FALSE(IsWindowVisible(window)) << "a second load ran after the first";
+    }
+}
+
+// However the settings dialog was opened and closed, conversion is on again afterwards when a
+// layout is loaded, also after a pause.
+TEST(Commands, SettingsDialogRecomputesTheHookStateWhenItCloses) {
+    struct Case {
+        const char* name;
+        void (*open)(const Program& program);
+    };
+    const Case cases[] = {
+        {"menu command", [](const Program& program) { post_command(program, IDM_SETTINGS); }},
+        {"tray double-click",
+         [](const Program& program) {
+             post_tray_notification(program, WM_LBUTTONDOWN);
+             post_tray_notification(program, WM_LBUTTONDBLCLK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningWithLayout run;
+        start_with_layout(run);
+        post_command(run.program, IDM_PAUSE);
+        c.open(run.program);
+        HWND dialog = wait_for_dialog(run.program, settings_caption);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}}));
+        press_button(dialog, IDCANCEL);
+        EXPECT_TRUE(wait_until([&] { return hook_calls(run.folder).size() == 3; }));
+        EXPECT_EQ(hook_calls(run.folder).back(), (HookCall{1, 1}));
+        EXPECT_EQ(hook_enabled_now(), 1);
+    }
+}
+
+TEST(Commands, UnknownCommandAndTrayMessagesDoNothing) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    post_command(run.program, 4242);
+    post_command(run.program, 0);
+    post_tray_notification(run.program, WM_MOUSEMOVE);
+    post_tray_notification(run.program, WM_LBUTTONUP);
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_TRUE(is_running(run.program));
+    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}}));
+    EXPECT_EQ(hook_enabled_now(), 1);
+    for (HWND window : windows_of(run.program.process_id)) {
+        EXPECT_FALSE(IsWindowVisible(window)) << "a window opened";
+    }
+}
+
+// The last enableHook carries 0 and comes after the program released its view and handle: the
+// recording library then finds no section of the name.
+TEST(Exit, TakesEverythingDownInOrder) {
+    struct Case {
+        const char* name;
+        bool paused;
+    };
+    for (const Case& c : {Case{"converting", false}, Case{"paused", true}}) {
+        SCOPED_TRACE(c.name);
+        RunningWithLayout run;
+        start_with_layout(run);
+        if (c.paused) {
+            post_command(run.program, IDM_PAUSE);
+        }
+        post_command(run.program, IDM_EXIT);
+        EXPECT_EQ(wait_for_exit(run.program), 0u);
+        const auto calls = hook_calls(run.folder);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), (HookCall{0, -1}));
+        EXPECT_FALSE(IsWindow(run.program.window));
+        EXPECT_EQ(read_block(), nullptr);
+    }
+}
+
+TEST(Exit, ClosingTheMainWindowEndsTheProgramToo) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    PostMessageW(run.program.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(wait_for_exit(run.program), 0u);
+    EXPECT_EQ(hook_calls(run.folder).back(), (HookCall{0, -1}));
+}
+
+TEST(AboutBox, ClosesOnlyWithOkOrEnter) {
+    struct Case {
+        const char* name;
+        void (*close)(HWND box);
+    };
+    const Case cases[] = {
+        {"OK button", [](HWND box) { press_button(box, IDOK); }},
+        {"Enter key", [](HWND box) { post_key(GetDlgItem(box, IDOK), VK_RETURN); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningWithLayout run;
+        start_with_layout(run);
+        post_command(run.program, IDM_ABOUT);
+        HWND box = wait_for_dialog(run.program, about_caption);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(window_text(GetDlgItem(box, IDOK)), L"OK");
+        EXPECT_EQ(message_box_text(box), L"ほたる64 Ver. 3.0.0");
+
+        // Neither Escape nor a close request ends it, and a second request opens no second box.
+        post_key(GetDlgItem(box, IDOK), VK_ESCAPE);
+        PostMessageW(box, WM_CLOSE, 0, 0);
+        post_command(run.program, IDM_ABOUT);
+        ASSERT_TRUE(settle(run.program));
+        EXPECT_TRUE(IsWindowVisible(box));
+        EXPECT_EQ(windows_of(run.program.process_id, L"#32770").size(), 1u);
+
+        // The main window's commands still work while the box is open.
+        post_command(run.program, IDM_PAUSE);
+        ASSERT_TRUE(settle(run.program));
+        EXPECT_EQ(hook_enabled_now(), 0);
+
+        c.close(box);
+        EXPECT_TRUE(wait_until_gone(box));
+        EXPECT_TRUE(is_running(run.program));
+        post_command(run.program, IDM_ABOUT);
+        HWND again = wait_for_dialog(run.program, about_caption);
+        EXPECT_NE(again, nullptr) << "the box opens again after it was closed";
+        press_button(again, IDOK);
+        EXPECT_TRUE(wait_until_gone(again));
+    }
+}
+
+} // namespace
+} // namespace hotaru::e2e
