@@ -6,10 +6,7 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "block/layout_block.h"
 
 namespace hotaru {
 
