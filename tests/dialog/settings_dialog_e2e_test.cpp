@@ -551,6 +551,20 @@ TEST(SettingsDialogEndToEnd, ApplyWithoutAComboSelectionKeepsTheOpeningKeyOrItsD
     }
 }
 
+TEST(SettingsDialogEndToEnd, ARangeBeyondTheSliderShowsTheStoredNumberUntilApplyStoresTheEnd) {
+    Session session(settings_text("kana.hot", "thumb_shift_range=250\r\n"));
+    ASSERT_TRUE(session.start());
+    const SettingsDialog dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    EXPECT_EQ(slider_position(dialog.thumb_shift(IDC_RANGE_SLIDER)), 100);
+    EXPECT_EQ(window_text(dialog.thumb_shift(IDC_RANGE_LABEL)), L"250");
+    ASSERT_TRUE(apply(session, dialog));
+    EXPECT_EQ(block_now()->thumb_shift_range, 100);
+    EXPECT_EQ(settings_value(session.folder, L"thumb_shift_range"), L"100");
+    press_button(dialog.window, IDCANCEL);
+    EXPECT_TRUE(closes(dialog.window));
+}
+
 TEST(SettingsDialogEndToEnd, ExitChosenWhileTheDialogIsOpenEndsTheProgramCleanly) {
     Session session(settings_text("kana.hot", ""));
     ASSERT_TRUE(session.start());
