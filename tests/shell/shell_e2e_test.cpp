@@ -66,6 +66,24 @@ TEST(StartUp, WithALayoutSwitchesConversionOn) {
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << "the layout's first item landed on key 0";
 }
 
+// The settings file and layout that ship: conversion on with NICOLA at once, no message.
+TEST(StartUp, TheShippedSettingsLoadTheShippedLayout) {
+    ScratchFolder folder;
+    copy_into(folder, source_path("shell/package/hotaru.ini"), L"hotaru.ini");
+    copy_into(folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{1, 1}}));
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(layout_of(*block), u"layouts\\nicola.hot");
+    const KeyEntry& a_alone = cell(*block, 0, 0, 24);
+    ASSERT_EQ(a_alone.count, 1u);
+    EXPECT_EQ(a_alone.codes[0], 0x13) << "A alone gives う";
+    EXPECT_EQ(block->mode_defined[romaji_group_flag], 1);
+}
+
 TEST(StartUp, WithoutSettingsFileConversionIsOffAfterTheLoadersMessage) {
     ScratchFolder folder;
     Program program(folder);
