@@ -10,11 +10,9 @@ scripts/deps.sh
 cmake --preset windows
 cmake --build --preset windows
 
+# The build assembles the release folder dist/hotaru64/ (and dist/hotaru64.zip).
 program="$root/dist/hotaru64/hotaru64.exe"
-if [ ! -f "$program" ]; then
-  echo "Built everything; the resident program hotaru64.exe is not part of this build yet."
-  exit 0
-fi
+[ -f "$program" ] || { echo "the build did not assemble $program" >&2; exit 1; }
 
 . cmake/wine-env.sh "$root/build/windows"
 if [ -z "${DISPLAY:-}" ]; then
