@@ -25,6 +25,11 @@ HICON off_icon = nullptr;
 NOTIFYICONDATAW tray_record{};
 bool tray_icon_added = false;
 
+// Loads under way (a nested one is ignored by the settings store but still counted), and an
+// exit asked for during one.
+int running_loads = 0;
+bool exit_requested = false;
+
 constexpr wchar_t no_block_caption[] = L"ほたる64";
 constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
 
@@ -78,12 +83,31 @@ LRESULT run_creation_sequence(HWND window) {
         return -1;
     }
     initialise_key_tables_for_keyboard(*block_view);
-    load_settings(*block_view);
+    load_settings_into_block();
     apply_hook_state(hook_state_from_layout());
     return 0;
 }
 
 } // namespace
+
+void load_settings_into_block() {
+    ++running_loads;
+    load_settings(*block_view);
+    --running_loads;
+    if (running_loads == 0 && exit_requested) {
+        // Posted, so that an exit asked for during creation runs after creation has finished.
+        exit_requested = false;
+        PostMessageW(main_window, WM_COMMAND, IDM_EXIT, 0);
+    }
+}
+
+void exit_program() {
+    if (running_loads > 0) {
+        exit_requested = true;
+        return;
+    }
+    DestroyWindow(main_window);
+}
 
 void apply_hook_state(bool state) {
     block_view->hook_enabled = state ? 1 : 0;
@@ -101,6 +125,10 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     switch (message) {
     case WM_CREATE:
         return run_creation_sequence(window);
+    case WM_CLOSE:
+        // As the default procedure would, but never under a running load.
+        exit_program();
+        return 0;
     case WM_DESTROY:
         run_destruction_sequence();
         return 0;

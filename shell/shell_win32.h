@@ -24,6 +24,13 @@ void apply_hook_state(bool state);
 // On exactly when the block's layout field is non-empty.
 bool hook_state_from_layout();
 
+// load_settings into the block. The loader's message boxes run nested message loops, so an exit
+// chosen meanwhile is carried out only once the load has finished with the block.
+void load_settings_into_block();
+
+// Destroys the main window, which ends the program; waits for a running load first.
+void exit_program();
+
 // The tray icon's mouse actions (lparam carries the mouse message).
 void handle_tray_notification(LPARAM mouse_message);
 

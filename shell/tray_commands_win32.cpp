@@ -4,7 +4,6 @@
 #include "block/shared_section_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "resources/resource_ids.h"
-#include "settings/settings_store.h"
 #include "shell/shell_win32.h"
 
 namespace hotaru {
@@ -24,7 +23,7 @@ void show_popup_menu() {
 // A nested reload, asked for while a load's message box is open, is ignored by the settings
 // store. The hook state stays as it was even when the reload leaves no layout.
 void reload_settings() {
-    load_settings(*block_view);
+    load_settings_into_block();
 }
 
 // A second request while the dialog is open brings that one to the front. Closed in any way,
@@ -81,7 +80,7 @@ void run_command(int command) {
         show_about_box();
         break;
     case IDM_EXIT:
-        DestroyWindow(main_window);
+        exit_program();
         break;
     default:
         break;

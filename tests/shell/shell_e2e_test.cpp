@@ -334,6 +334,58 @@ TEST(Exit, ClosingTheMainWindowEndsTheProgramToo) {
     EXPECT_EQ(hook_calls(run.folder).back(), (HookCall{0, -1}));
 }
 
+// An exit chosen while a load waits in the loader's message box ends the program once that load
+// has finished with the block, never under it.
+TEST(Exit, DuringALoadWaitsForTheLoadToFinish) {
+    struct Case {
+        const char* name;
+        bool at_start; // else a reload after the layout file vanished
+        bool close;    // WM_CLOSE instead of the exit command
+    };
+    const Case cases[] = {
+        {"exit during the load at start-up", true, false},
+        {"exit during a reload", false, false},
+        {"close during a reload", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningWithLayout run;
+        if (c.at_start) {
+            std::filesystem::remove(run.folder.path / L"kana.hot");
+            ASSERT_NE(wait_for_main_window(run.program), nullptr);
+        } else {
+            start_with_layout(run);
+            std::filesystem::remove(run.folder.path / L"kana.hot");
+            post_command(run.program, IDM_RELOAD);
+        }
+        HWND box = wait_for_dialog(run.program, loader_caption);
+        ASSERT_NE(box, nullptr);
+        if (c.close) {
+            PostMessageW(run.program.window, WM_CLOSE, 0, 0);
+        } else {
+            post_command(run.program, IDM_EXIT);
+        }
+        ASSERT_TRUE(settle(run.program));
+        EXPECT_TRUE(is_running(run.program)) << "ended while the load was still running";
+        EXPECT_TRUE(IsWindow(run.program.window));
+        press_button(box, IDOK);
+        EXPECT_EQ(wait_for_exit(run.program), 0u);
+        const auto calls = hook_calls(run.folder);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), (HookCall{0, -1}));
+    }
+}
+
+TEST(Exit, WhileTheAboutBoxIsOpenEndsTheProgram) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    post_command(run.program, IDM_ABOUT);
+    ASSERT_NE(wait_for_dialog(run.program, about_caption), nullptr);
+    post_command(run.program, IDM_EXIT);
+    EXPECT_EQ(wait_for_exit(run.program), 0u);
+    EXPECT_EQ(hook_calls(run.folder).back(), (HookCall{0, -1}));
+}
+
 TEST(AboutBox, ClosesOnlyWithOkOrEnter) {
     struct Case {
         const char* name;
