@@ -1,5 +1,5 @@
 // The hidden main window: its creation brings up the tray icon, the block, the key tables, the
-// settings and the hook; its destruction takes them down again in the reverse order of need.
+// settings and the hook; its destruction releases the block, the icon, the menu and the hook.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -55,9 +55,10 @@ void initialise_key_tables_for_keyboard(LayoutBlock& block) {
     initialise_key_tables(block, row_table, type, subtype);
 }
 
-// Safe to run twice: a failed creation runs it itself, and a platform that still sends
-// WM_DESTROY for the failed window finds nothing left to release but the hook.
-void run_destruction_sequence() {
+// The destruction sequence without its quit message. Safe to run twice: a failed creation runs
+// it itself, and a platform that still sends WM_DESTROY for the failed window finds nothing left
+// to release but the hook.
+void release_everything() {
     release_block();
     if (tray_icon_added) {
         Shell_NotifyIconW(NIM_DELETE, &tray_record);
@@ -68,7 +69,6 @@ void run_destruction_sequence() {
         tray_menu = nullptr;
     }
     enableHook(false);
-    PostQuitMessage(0);
 }
 
 // Returns -1 (creation fails, the program exits with 1) when no writable block can be had:
@@ -78,8 +78,10 @@ LRESULT run_creation_sequence(HWND window) {
     tray_menu = LoadMenuW(instance_handle, MAKEINTRESOURCEW(IDR_TRAY_MENU));
     add_tray_icon(window);
     if (!create_block()) {
+        // Taken down before the message, so that no tray action reaches a program without block
+        // while the message waits.
+        release_everything();
         MessageBoxW(nullptr, no_block_text, no_block_caption, MB_OK | MB_ICONERROR);
-        run_destruction_sequence();
         return -1;
     }
     initialise_key_tables_for_keyboard(*block_view);
@@ -130,7 +132,8 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
         exit_program();
         return 0;
     case WM_DESTROY:
-        run_destruction_sequence();
+        release_everything();
+        PostQuitMessage(0);
         return 0;
     case WM_COMMAND:
         run_command(LOWORD(wparam));
