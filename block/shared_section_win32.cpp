@@ -7,6 +7,7 @@
 namespace hotaru {
 
 LayoutBlock* block_view = nullptr;
+int block_holds = 0;
 
 namespace {
 

@@ -15,4 +15,15 @@ bool create_block();
 // Unmaps the view and closes the handle; writes nothing into the block first.
 void release_block();
 
+// A load or an apply that may show a message box holds the view while it works on the block:
+// the box's nested message loop can deliver an exit, which must wait until no one holds it.
+extern int block_holds;
+
+struct BlockHold {
+    BlockHold() { ++block_holds; }
+    ~BlockHold() { --block_holds; }
+    BlockHold(const BlockHold&) = delete;
+    BlockHold& operator=(const BlockHold&) = delete;
+};
+
 } // namespace hotaru

@@ -139,6 +139,7 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
 
 void apply_settings() {
     const SettingsDialogState& state = settings_dialog_state;
+    const BlockHold hold;
     LayoutBlock& block = *block_view;
     // The loader runs first and the save last, so the saved layout is what the loader left.
     load_layout_file(to_utf16(item_text(state.layout_edit)), block);

@@ -25,10 +25,9 @@ HICON off_icon = nullptr;
 NOTIFYICONDATAW tray_record{};
 bool tray_icon_added = false;
 
-// Loads under way (a nested one is ignored by the settings store but still counted), and an
-// exit asked for during one.
-int running_loads = 0;
-bool exit_requested = false;
+// Retries an exit asked for while a load or an apply held the block.
+constexpr UINT_PTR exit_retry_timer = 1;
+constexpr UINT exit_retry_ms = 100;
 
 constexpr wchar_t no_block_caption[] = L"ほたる64";
 constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
@@ -93,21 +92,16 @@ LRESULT run_creation_sequence(HWND window) {
 } // namespace
 
 void load_settings_into_block() {
-    ++running_loads;
+    const BlockHold hold;
     load_settings(*block_view);
-    --running_loads;
-    if (running_loads == 0 && exit_requested) {
-        // Posted, so that an exit asked for during creation runs after creation has finished.
-        exit_requested = false;
-        PostMessageW(main_window, WM_COMMAND, IDM_EXIT, 0);
-    }
 }
 
 void exit_program() {
-    if (running_loads > 0) {
-        exit_requested = true;
+    if (block_holds > 0) {
+        SetTimer(main_window, exit_retry_timer, exit_retry_ms, nullptr);
         return;
     }
+    KillTimer(main_window, exit_retry_timer);
     DestroyWindow(main_window);
 }
 
@@ -130,6 +124,11 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_CLOSE:
         // As the default procedure would, but never under a running load.
         exit_program();
+        return 0;
+    case WM_TIMER:
+        if (wparam == exit_retry_timer) {
+            exit_program();
+        }
         return 0;
     case WM_DESTROY:
         release_everything();

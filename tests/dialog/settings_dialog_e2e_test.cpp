@@ -579,5 +579,30 @@ TEST(SettingsDialogEndToEnd, ExitChosenWhileTheDialogIsOpenEndsTheProgramCleanly
     EXPECT_EQ(calls[1].argument, 0);
 }
 
+// Apply's load may wait in the loader's message box while the tray asks for an exit: the program
+// ends only once Apply has finished with the block, and then cleanly.
+TEST(SettingsDialogEndToEnd, ExitChosenWhileApplyShowsTheLoaderMessageWaitsForApply) {
+    Session session(settings_text("kana.hot", ""));
+    ASSERT_TRUE(session.start());
+    const SettingsDialog dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
+    type_over(edit, L"missing.hot");
+    ASSERT_TRUE(wait_until([&] { return window_text(edit) == L"missing.hot"; }));
+    press_button(dialog.window, IDC_APPLY);
+    const HWND box = wait_for_dialog(*session.program, loader_caption);
+    ASSERT_NE(box, nullptr) << "the loader's message";
+
+    post_command(*session.program, IDM_EXIT);
+    ASSERT_TRUE(settle(*session.program));
+    EXPECT_TRUE(is_running(*session.program)) << "ended while Apply was still loading";
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(*session.program), std::optional<DWORD>(0));
+    EXPECT_EQ(settings_value(session.folder, L"layout"), L"") << "Apply finished and saved";
+    const std::vector<HookCall> calls = hook_calls(session.folder);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().argument, 0);
+}
+
 } // namespace
 } // namespace hotaru::e2e
