@@ -10,15 +10,18 @@ export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 hotaru_prepare_wineprefix() {
-  [ -f "$WINEPREFIX/.hotaru-ready" ] && return 0
+  [ -f "$WINEPREFIX/.hotaru-ready-2" ] && return 0
   (
     flock 9
-    [ -f "$WINEPREFIX/.hotaru-ready" ] && exit 0
+    [ -f "$WINEPREFIX/.hotaru-ready-2" ] && exit 0
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Wine has no "MS UI Gothic", the dialogs' face; the proportional IPA face stands in for it.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f \
+      >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.hotaru-ready"
+    touch "$WINEPREFIX/.hotaru-ready-2"
   ) 9>"$hotaru_build_dir/wineprefix.lock"
 }

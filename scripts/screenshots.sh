@@ -1,41 +1,42 @@
 #!/usr/bin/env bash
 # Screenshots of the resident program under Xvfb with the Japanese font: the tray menu while
-# converting and while paused, and the about box.
+# converting and while paused, the about box, and both pages of the settings dialog.
 #   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]
 # BUILD_DIR is a built Windows tree (default build/windows); the PNGs land in OUTPUT_DIR
-# (default BUILD_DIR/screenshots). The helper shell_screens.exe shows one screen at a time: it
-# creates NAME.ready, and this script answers with NAME.done once NAME.png is taken.
+# (default BUILD_DIR/screenshots). Each helper shows one screen at a time: it creates
+# NAME.ready, and this script answers with NAME.done once NAME.png is taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/windows}" && pwd)
 output=$(mkdir -p "${2:-$build/screenshots}" && cd "${2:-$build/screenshots}" && pwd)
-helper="$build/tests/shell/shell_screens.exe"
-[ -f "$helper" ] || { echo "build $helper first" >&2; exit 1; }
+helpers=("$build/tests/shell/shell_screens.exe" "$build/tests/dialog/settings_dialog_screens.exe")
+for helper in "${helpers[@]}"; do
+  [ -f "$helper" ] || { echo "build $helper first" >&2; exit 1; }
+done
 
 . scripts/xvfb.sh
 hotaru_start_xvfb
 . cmake/wine-env.sh "$build"
 hotaru_prepare_wineprefix
-# Wine has no "MS UI Gothic"; the proportional IPA face is the closer stand-in.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /d IPAPGothic /f \
-  >/dev/null 2>&1
 
 rm -f "$output"/*.ready "$output"/*.done
-wine "$helper" "Z:$output" &
-helper_pid=$!
-deadline=$((SECONDS + 120))
-while kill -0 "$helper_pid" 2>/dev/null; do
-  for ready in "$output"/*.ready; do
-    [ -e "$ready" ] || continue
-    name=$(basename "$ready" .ready)
-    sleep 0.5 # let the screen finish painting
-    import -window root "$output/$name.png"
-    rm -f "$ready"
-    touch "$output/$name.done"
-    echo "$output/$name.png"
+for helper in "${helpers[@]}"; do
+  wine "$helper" "Z:$output" &
+  helper_pid=$!
+  deadline=$((SECONDS + 120))
+  while kill -0 "$helper_pid" 2>/dev/null; do
+    for ready in "$output"/*.ready; do
+      [ -e "$ready" ] || continue
+      name=$(basename "$ready" .ready)
+      sleep 0.5 # let the screen finish painting
+      import -window root "$output/$name.png"
+      rm -f "$ready"
+      touch "$output/$name.done"
+      echo "$output/$name.png"
+    done
+    [ $SECONDS -lt $deadline ] || { echo "$helper took too long" >&2; kill "$helper_pid"; exit 1; }
+    sleep 0.2
   done
-  [ $SECONDS -lt $deadline ] || { echo "the helper took too long" >&2; kill "$helper_pid"; exit 1; }
-  sleep 0.2
+  wait "$helper_pid"
+  rm -f "$output"/*.done
 done
-wait "$helper_pid"
-rm -f "$output"/*.done

@@ -1,5 +1,5 @@
 // Shows both pages of the settings dialog of the real program, one after the other, for
-// scripts/dialog_screenshots.sh: for each page it creates NAME.ready in the folder given as the
+// scripts/screenshots.sh: for each page it creates NAME.ready in the folder given as the
 // argument and waits for the script to answer with NAME.done once it has taken the screenshot.
 #include <windows.h>
 
@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace hotaru::e2e;
-
-bool show_for_screenshot(const fs::path& folder, const wchar_t* name) {
-    std::ofstream(folder / (std::wstring(name) + L".ready")).put('\n');
-    return wait_until([&] { return fs::exists(folder / (std::wstring(name) + L".done")); },
-                      std::chrono::seconds(60));
-}
 
 int show_pages(const fs::path& folder) {
     ScratchFolder scratch;

@@ -340,6 +340,13 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+bool show_for_screenshot(const std::filesystem::path& folder, const wchar_t* name) {
+    std::ofstream(folder / (std::wstring(name) + L".ready")).put('\n');
+    return wait_until(
+        [&] { return std::filesystem::exists(folder / (std::wstring(name) + L".done")); },
+        std::chrono::seconds(60));
+}
+
 std::unique_ptr<LayoutBlock> read_block() {
     HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, as_wide(section_name));
     if (section == nullptr) {

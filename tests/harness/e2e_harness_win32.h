@@ -120,6 +120,10 @@ bool wait_until_gone(HWND window, std::chrono::milliseconds timeout = default_ti
 bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = default_timeout);
 
+// The screenshot helpers' half of scripts/screenshots.sh: creates NAME.ready in the folder and
+// waits until the script answers with NAME.done, once it has taken NAME.png.
+bool show_for_screenshot(const std::filesystem::path& folder, const wchar_t* name);
+
 // A copy of the block through the section's name; null when no such section exists. The
 // section is opened and closed again at once, so reading never keeps it alive.
 std::unique_ptr<LayoutBlock> read_block();

@@ -15,12 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hotaru::e2e;
 
-bool show_for_screenshot(const fs::path& folder, const wchar_t* name) {
-    std::ofstream(folder / (std::wstring(name) + L".ready")).put('\n');
-    return wait_until([&] { return fs::exists(folder / (std::wstring(name) + L".done")); },
-                      std::chrono::seconds(60));
-}
-
 bool show_tray_menu(const Program& program, const fs::path& folder, const wchar_t* name) {
     post_tray_notification(program, WM_RBUTTONUP);
     HWND menu = nullptr;
