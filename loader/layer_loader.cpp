@@ -7,7 +7,22 @@
 namespace hotaru {
 namespace {
 
-// The decimal digits of a layer 1..50, the prefix of its section names.
+// A thumb-shift flag of a group survives only while that group's no-shift flag is set.
+void combine_group_flags(LayoutBlock& block) {
+    for (int no_shift : {kana_group_flag, romaji_group_flag, alphanumeric_group_flag}) {
+        block.mode_defined[no_shift + 1] &= block.mode_defined[no_shift];
+    }
+}
+
+SectionPresence presence_of(const char16_t* buffer) {
+    if (buffer[0] == 0) {
+        return SectionPresence::missing;
+    }
+    return buffer[1] == 0 ? SectionPresence::single_character_first_line : SectionPresence::present;
+}
+
+} // namespace
+
 std::u16string layer_prefix(int layer) {
     std::u16string digits;
     for (; layer > 0; layer /= 10) {
@@ -16,17 +31,8 @@ std::u16string layer_prefix(int layer) {
     return digits;
 }
 
-// A thumb-shift flag of a group survives only while that group's no-shift flag is set.
-void combine_group_flags(LayoutBlock& block) {
-    for (int no_shift : {kana_group_flag, romaji_group_flag, alphanumeric_group_flag}) {
-        block.mode_defined[no_shift + 1] &= block.mode_defined[no_shift];
-    }
-}
-
-} // namespace
-
 void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block) {
+                         LayoutBlock& block, LoadReport* report) {
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
     std::u16string name(prefix);
@@ -34,18 +40,21 @@ void load_layer_sections(const SectionFile& file, std::u16string_view prefix, in
         name.resize(prefix.size());
         name.append(mode_section_names[mode]);
         read_section(file, name, buffer, section_buffer_units);
+        if (report != nullptr) {
+            report->sections.push_back({layer, mode, presence_of(buffer)});
+        }
         // A first line of a single character counts as absent, like a missing section.
         if (buffer[0] == 0 || buffer[1] == 0) {
             continue;
         }
         block.load_mode = mode;
-        parse_section(buffer, block);
+        parse_section(buffer, block, report);
         block.mode_defined[mode_defined_flag[mode]] = 1;
     }
     combine_group_flags(block);
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block) {
+void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* report) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
     }
@@ -57,10 +66,10 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block) {
         }
     }
     highest_layer = 0;
-    load_layer_sections(file, u"", 0, block);
+    load_layer_sections(file, u"", 0, block, report);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer_prefix(layer), layer, block);
+        load_layer_sections(file, layer_prefix(layer), layer, block, report);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "block/layout_block.h"
+#include "loader/load_report.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {
@@ -26,11 +27,15 @@ inline constexpr std::array<std::u16string_view, mode_count> mode_section_names{
 inline constexpr std::array<int, mode_count> mode_defined_flag{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8};
 
 // Clears the flags, the counts and highest_layer, then reads layer 0 and layers 1.. up to the
-// highest layer referenced, each exactly once, in increasing order.
-void load_all_layers(const SectionFile& file, LayoutBlock& block);
+// highest layer referenced, each exactly once, in increasing order. report: where the section
+// reads and what the parser passes over are noted, or null (the resident program).
+void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* report = nullptr);
 
 // Reads the twelve sections "<prefix><mode name>" of one layer into the cells of `layer`.
 void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block);
+                         LayoutBlock& block, LoadReport* report = nullptr);
+
+// The prefix of the section names of a layer: empty for layer 0, else its decimal digits.
+std::u16string layer_prefix(int layer);
 
 } // namespace hotaru

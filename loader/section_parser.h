@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "block/layout_block.h"
+#include "loader/load_report.h"
 
 namespace hotaru {
 
 // The highest layer referenced during the current load: reset by the loader, raised here.
 extern std::int32_t highest_layer;
 
-// text: lines each ending in one NUL, one more NUL after the last line.
-void parse_section(const char16_t* text, LayoutBlock& block);
+// text: lines each ending in one NUL, one more NUL after the last line. report: where what the
+// parse passes over is noted, or null (the resident program), which notes nothing.
+void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report = nullptr);
 
 } // namespace hotaru

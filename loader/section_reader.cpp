@@ -110,21 +110,26 @@ bool decode_utf8(std::span<const unsigned char> bytes, std::u16string& text) {
     return valid;
 }
 
-std::u16string decode_text(std::span<const unsigned char> bytes) {
+std::u16string decode_text(std::span<const unsigned char> bytes, TextEncoding& encoding) {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        encoding = TextEncoding::utf16_le;
         return decode_utf16(bytes.subspan(2), false);
     }
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        encoding = TextEncoding::utf16_be;
         return decode_utf16(bytes.subspan(2), true);
     }
     std::u16string text;
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        encoding = TextEncoding::utf8_with_bom;
         decode_utf8(bytes.subspan(3), text);
         return text;
     }
     if (decode_utf8(bytes, text)) {
+        encoding = TextEncoding::utf8;
         return text;
     }
+    encoding = TextEncoding::shift_jis;
     return decode_cp932(bytes);
 }
 
@@ -152,8 +157,8 @@ std::u16string_view line_text(std::u16string_view line, std::u16string& scratch)
 } // namespace
 
 SectionFile decode_section_file(std::span<const unsigned char> bytes) {
-    const std::u16string text = decode_text(bytes);
     SectionFile file;
+    const std::u16string text = decode_text(bytes, file.encoding);
     file.sections.push_back({});
     file.index.emplace(u"", 0);
     // The section that takes the following lines; none while inside a repeated section.
@@ -164,10 +169,18 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
     std::u16string scratch;
     const std::u16string_view all = text;
     std::size_t start = 0;
+    // The file line of the text at `start`: a CR LF pair ends one line.
+    int line_number = 1;
+    int next_line_number = 1;
     while (start < all.size()) {
         std::size_t end = all.find_first_of(u"\r\n", start);
         if (end == std::u16string_view::npos) {
             end = all.size();
+        }
+        line_number = next_line_number;
+        if (end < all.size() &&
+            (all[end] == u'\n' || end + 1 == all.size() || all[end + 1] != u'\n')) {
+            ++next_line_number;
         }
         const std::u16string_view line = trim(all.substr(start, end - start));
         start = end + 1;
@@ -180,8 +193,10 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
                 const std::u16string_view name = trim(line.substr(1, close - 1));
                 current = nullptr;
                 after_empty_key = false;
-                if (file.index.emplace(folded(name), file.sections.size()).second) {
-                    file.sections.push_back({std::u16string(name), {}});
+                const auto [named, first] = file.index.emplace(folded(name), file.sections.size());
+                file.headers.push_back({std::u16string(name), line_number, named->second, !first});
+                if (first) {
+                    file.sections.push_back({std::u16string(name), {}, {}});
                     current = &file.sections.back();
                 }
                 continue;
@@ -203,6 +218,7 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes) {
         if (!handed_out.empty()) {
             current->lines.append(handed_out);
             current->lines.push_back(u'\0');
+            current->line_numbers.push_back(line_number);
         }
     }
     return file;
