@@ -1,20 +1,9 @@
 #include "loader/layer_loader.h"
 
-#include <string>
-
 #include "loader/section_parser.h"
 
 namespace hotaru {
 namespace {
-
-// The decimal digits of a layer 1..50, the prefix of its section names.
-std::u16string layer_prefix(int layer) {
-    std::u16string digits;
-    for (; layer > 0; layer /= 10) {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + layer % 10));
-    }
-    return digits;
-}
 
 // A thumb-shift flag of a group survives only while that group's no-shift flag is set.
 void combine_group_flags(LayoutBlock& block) {
@@ -25,15 +14,11 @@ void combine_group_flags(LayoutBlock& block) {
 
 } // namespace
 
-void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block) {
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block) {
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
-    std::u16string name(prefix);
     for (int mode = 0; mode < mode_count; ++mode) {
-        name.resize(prefix.size());
-        name.append(mode_section_names[mode]);
-        read_section(file, name, buffer, section_buffer_units);
+        read_section(file, layer, mode, buffer, section_buffer_units);
         // A first line of a single character counts as absent, like a missing section.
         if (buffer[0] == 0 || buffer[1] == 0) {
             continue;
@@ -57,10 +42,10 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block) {
         }
     }
     highest_layer = 0;
-    load_layer_sections(file, u"", 0, block);
+    load_layer_sections(file, 0, block);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer_prefix(layer), layer, block);
+        load_layer_sections(file, layer, block);
     }
 }
 
