@@ -37,8 +37,8 @@ constexpr KeyCap other(double left, double span, const char* name, KeyRole role 
 }
 
 // The JIS keyboard, row by row. Key index 35 is the ¥ key and 36 the ] key, as the key tables
-// place scan codes 0x7D and 0x2B; 47 is the ろ (backslash) key beside the right Shift. The thumb keys are
-// those of the shipped settings: 無変換 left, the space bar right.
+// place scan codes 0x7D and 0x2B; 47 is the ろ (backslash) key beside the right Shift. The thumb
+// keys are those of the shipped settings: 無変換 left, the space bar right.
 constexpr KeyCap keyboard[] = {
     // number row
     other(0, 1, "半/全"),

@@ -24,7 +24,9 @@ struct Words {
     std::string_view line; // "{0}行: " / "line {0}: "
     std::string_view open; // around quoted text
     std::string_view close;
-    std::array<std::string_view, 5> encodings; // in the order of TextEncoding
+    // UTF-16LE, UTF-16BE, UTF-8 with and without a byte-order mark, Shift-JIS
+    std::array<std::string_view, 5> encodings;
+    std::string_view file_cut;
     std::string_view encoding;
     std::string_view empty_file;
     std::string_view no_header;
@@ -55,6 +57,7 @@ constexpr Words japanese{
     "」",
     {"UTF-16LE（BOM 付き）", "UTF-16BE（BOM 付き）", "UTF-8（BOM 付き）", "UTF-8（BOM なし）",
      "シフト JIS"},
+    "ファイルが 32 MiB を超えるため、その先は読み込まれません",
     "文字コード: {0}",
     "ファイルが空です。何も変換されません",
     "セクション見出し（[シフト無し] など）が一つもありません。何も変換されません",
@@ -85,6 +88,7 @@ constexpr Words english{
     "\u201d",
     {"UTF-16LE with byte-order mark", "UTF-16BE with byte-order mark", "UTF-8 with byte-order mark",
      "UTF-8 without byte-order mark", "Shift-JIS"},
+    "The file is larger than 32 MiB; the rest is never read",
     "Encoding: {0}",
     "The file is empty; nothing converts",
     "The file has no section header (such as [シフト無し]); nothing converts",
@@ -125,6 +129,32 @@ std::string filled(std::string_view pattern, std::string_view first, std::string
     return out;
 }
 
+std::string_view encoding_name(const Words& words, TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::utf16le:
+        return words.encodings[0];
+    case TextEncoding::utf16be:
+        return words.encodings[1];
+    case TextEncoding::utf8_with_bom:
+        return words.encodings[2];
+    case TextEncoding::utf8:
+        return words.encodings[3];
+    case TextEncoding::shift_jis:
+        return words.encodings[4];
+    }
+    return {};
+}
+
+// The name of the section the loader reads for a layer and mode: the decimal digits of layers
+// 1..50 directly before the mode name.
+std::u16string section_name_of(int layer, int mode) {
+    std::u16string name;
+    for (int rest = layer; rest > 0; rest /= 10) {
+        name.insert(name.begin(), static_cast<char16_t>(u'0' + rest % 10));
+    }
+    return name.append(mode_section_names[mode]);
+}
+
 struct Finding {
     int line; // 0: about the whole file
     std::string message;
@@ -151,14 +181,10 @@ std::size_t edit_distance(std::u16string_view a, std::u16string_view b) {
 // The layer of a shift-mode section name, or nothing for any other name.
 std::optional<int> layer_of_section(std::u16string_view name) {
     for (int layer = 0; layer <= max_layer; ++layer) {
-        const std::u16string prefix = layer_prefix(layer);
-        if (!name.starts_with(prefix)) {
-            continue;
-        }
-        const std::u16string_view mode_name = name.substr(prefix.size());
-        if (std::find(mode_section_names.begin(), mode_section_names.end(), mode_name) !=
-            mode_section_names.end()) {
-            return layer;
+        for (int mode = 0; mode < mode_count; ++mode) {
+            if (name == section_name_of(layer, mode)) {
+                return layer;
+            }
         }
     }
     return std::nullopt;
@@ -170,8 +196,8 @@ std::optional<std::u16string> nearest_section_name(std::u16string_view name) {
     std::optional<std::u16string> nearest;
     std::size_t best = 0;
     for (int layer = 0; layer <= max_layer; ++layer) {
-        for (const std::u16string_view mode_name : mode_section_names) {
-            const std::u16string candidate = layer_prefix(layer) + std::u16string(mode_name);
+        for (int mode = 0; mode < mode_count; ++mode) {
+            const std::u16string candidate = section_name_of(layer, mode);
             const std::size_t distance = edit_distance(name, candidate);
             if (distance * 3 <= candidate.size() && (!nearest || distance < best)) {
                 nearest = candidate;
@@ -188,14 +214,15 @@ bool meant_to_type_nothing(char16_t character) {
 }
 
 struct SectionText {
-    const SectionFile::Section* section = nullptr;
-    std::vector<char16_t> buffer; // as the loader read it
+    const std::vector<std::size_t>* line_numbers = nullptr; // of the lines handed out
+    std::vector<char16_t> buffer;                           // as the loader read it
 };
 
 // Everything the report needs from one load of the file.
 struct Check {
     const Words& words;
     const SectionFile& file;
+    const std::vector<SectionListing>& listings;
     const LoadReport& load;
     std::vector<Finding> findings;
 
@@ -209,17 +236,23 @@ struct Check {
 
     void add(int line, std::string message) { findings.push_back({line, std::move(message)}); }
 
-    const SectionFile::Section* section_named(std::u16string_view name) const {
-        // Shift-mode section names hold no ASCII letters, so the reader's case folding leaves
-        // them as they are.
-        const auto found = file.index.find(std::u16string(name));
-        return found == file.index.end() ? nullptr : &file.sections[found->second];
+    // The first section of that name, the one that is read. Shift-mode section names hold no
+    // ASCII letters, so the reader's case folding leaves them as they are.
+    const SectionListing* listing_named(std::u16string_view name) const {
+        for (std::size_t i = 1; i < listings.size(); ++i) {
+            if (listings[i].name == name) {
+                return &listings[i];
+            }
+        }
+        return nullptr;
     }
 
-    SectionText read(int layer, int mode) const {
-        const std::u16string name = layer_prefix(layer) + std::u16string(mode_section_names[mode]);
-        SectionText text{section_named(name), std::vector<char16_t>(section_buffer_units)};
-        read_section(file, name, text.buffer.data(), text.buffer.size());
+    // The section of a layer and mode as the loader reads it, into a buffer of `units`.
+    SectionText read(int layer, int mode, std::size_t units = section_buffer_units) const {
+        const SectionListing* listing = listing_named(section_name_of(layer, mode));
+        SectionText text{listing != nullptr ? &listing->lines : nullptr,
+                         std::vector<char16_t>(units)};
+        read_section(file, layer, mode, text.buffer.data(), text.buffer.size());
         return text;
     }
 };
@@ -239,8 +272,10 @@ std::u16string_view line_at(const SectionText& text, std::size_t offset, std::si
 }
 
 int file_line(const SectionText& text, std::size_t index) {
-    const std::vector<int>& numbers = text.section->line_numbers;
-    return index < numbers.size() ? numbers[index] : 0;
+    if (text.line_numbers == nullptr || index >= text.line_numbers->size()) {
+        return 0;
+    }
+    return static_cast<int>((*text.line_numbers)[index]);
 }
 
 // A layer reference as written, and where.
@@ -351,52 +386,52 @@ void report_parse_findings(Check& check, Language language, std::set<int>& refer
 
 } // namespace
 
-LayoutCheck check_layout(std::span<const unsigned char> bytes, KeyboardKind keyboard,
+LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, KeyboardKind keyboard,
                          Language language) {
     const Words& words = language == Language::japanese ? japanese : english;
-    const SectionFile file = decode_section_file(bytes);
+    const SectionFile file = decode_section_file(bytes, end);
+    const std::vector<SectionListing> listings = list_sections(file);
     auto block = std::make_unique<LayoutBlock>();
     initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
     LoadReport load;
     load_all_layers(file, *block, &load);
 
-    Check check{words, file, load, {}};
+    Check check{words, file, listings, load, {}};
     const int last_layer_read = highest_layer;
 
     // Lines before the first header.
-    for (std::size_t index = 0; index < file.sections.front().line_numbers.size(); ++index) {
-        std::u16string_view lines = file.sections.front().lines;
-        for (std::size_t skip = 0; skip < index; ++skip) {
-            lines.remove_prefix(lines.find(u'\0') + 1);
+    {
+        std::vector<char16_t> buffer(file.text.size() + 2);
+        read_section(file, u"", buffer.data(), buffer.size());
+        const char16_t* line = buffer.data();
+        for (const std::size_t line_number : listings.front().lines) {
+            const std::u16string_view text(line);
+            check.add(static_cast<int>(line_number),
+                      filled(words.before_first_header, check.quoted(text)));
+            line += text.size() + 1;
         }
-        check.add(
-            file.sections.front().line_numbers[index],
-            filled(words.before_first_header, check.quoted(lines.substr(0, lines.find(u'\0')))));
     }
 
     // Section headers: names that are no shift-mode section, and repeated names.
     std::vector<std::pair<int, int>> layer_headers; // (layer, line) of shift-mode sections
-    for (const SectionFile::Header& header : file.headers) {
-        if (header.repeated) {
-            const auto first = std::find_if(file.headers.begin(), file.headers.end(),
-                                            [&](const SectionFile::Header& earlier) {
-                                                return earlier.section == header.section;
-                                            });
-            if (&*first != &header) {
-                check.add(header.line, filled(words.repeated_section, to_utf8(header.name),
-                                              std::to_string(first->line)));
-                continue;
-            }
-        }
+    for (std::size_t i = 1; i < listings.size(); ++i) {
+        const SectionListing& header = listings[i];
+        const int line = static_cast<int>(header.header_line);
         if (const std::optional<int> layer = layer_of_section(header.name)) {
-            layer_headers.emplace_back(*layer, header.line);
+            const SectionListing* first = check.listing_named(header.name);
+            if (first != &header) {
+                check.add(line, filled(words.repeated_section, to_utf8(header.name),
+                                       std::to_string(first->header_line)));
+            } else {
+                layer_headers.emplace_back(*layer, line);
+            }
             continue;
         }
         std::string message = filled(words.not_a_mode_section, to_utf8(header.name));
         if (const std::optional<std::u16string> nearest = nearest_section_name(header.name)) {
             message += filled(words.did_you_mean, to_utf8(*nearest));
         }
-        check.add(header.line, message);
+        check.add(line, message);
     }
 
     // Sections read: a first line of one character, and text cut at the buffer's end.
@@ -406,33 +441,37 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, KeyboardKind keyb
             continue;
         }
         const SectionText text = check.read(read.layer, read.mode);
-        const std::u16string name =
-            layer_prefix(read.layer) + std::u16string(mode_section_names[read.mode]);
+        const std::string name = to_utf8(section_name_of(read.layer, read.mode));
         if (read.presence == SectionPresence::single_character_first_line) {
             check.add(file_line(text, 0),
-                      filled(words.single_character_first_line, to_utf8(name),
+                      filled(words.single_character_first_line, name,
                              check.quoted(std::u16string_view(text.buffer.data(), 1))));
             continue;
         }
         layer_has_sections[read.layer] = true;
-        const std::u16string& whole = text.section->lines;
-        if (whole.size() + 1 > text.buffer.size()) {
-            // The first line that did not arrive whole: a line arrives whole when it and its NUL
-            // leave room for the final NUL.
-            std::size_t from = 0;
-            std::size_t index = 0;
-            for (;;) {
-                const std::size_t length = whole.find(u'\0', from) - from;
-                if (from + length + 2 > text.buffer.size()) {
-                    break;
-                }
-                from += length + 1;
-                ++index;
+        // A cut leaves the buffer full up to its last two units; only then can text be lost.
+        const char16_t* last = text.buffer.data();
+        while (last[0] != 0 || last[1] != 0) {
+            ++last;
+        }
+        if (static_cast<std::size_t>(last - text.buffer.data()) + 3 < text.buffer.size()) {
+            continue;
+        }
+        // The whole section, read into a buffer that holds all of the file.
+        const SectionText whole = check.read(read.layer, read.mode, file.text.size() + 2);
+        const char16_t* cut = text.buffer.data();
+        const char16_t* full = whole.buffer.data();
+        std::size_t index = 0;
+        while (*full != 0) {
+            const std::u16string_view line(full);
+            if (std::u16string_view(cut) != line) {
+                check.add(file_line(text, index),
+                          filled(words.section_cut, name, check.quoted(line)));
+                break;
             }
-            const std::u16string_view lost = std::u16string_view(whole).substr(from);
-            check.add(file_line(text, index),
-                      filled(words.section_cut, to_utf8(name),
-                             check.quoted(lost.substr(0, lost.find(u'\0')))));
+            cut += line.size() + 1;
+            full += line.size() + 1;
+            ++index;
         }
     }
 
@@ -464,7 +503,7 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, KeyboardKind keyb
         });
     if (bytes.empty()) {
         check.add(0, std::string(words.empty_file));
-    } else if (file.headers.empty()) {
+    } else if (listings.size() == 1) {
         check.add(0, std::string(words.no_header));
     } else if (!anything_read) {
         check.add(0, std::string(words.nothing_read));
@@ -472,8 +511,10 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, KeyboardKind keyb
 
     std::stable_sort(check.findings.begin(), check.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    std::string report =
-        filled(words.encoding, words.encodings[static_cast<std::size_t>(file.encoding)]) + "\n";
+    if (end == FileEnd::cut) {
+        check.add(0, std::string(words.file_cut));
+    }
+    std::string report = filled(words.encoding, encoding_name(words, file.encoding)) + "\n";
     for (const Finding& finding : check.findings) {
         if (finding.line > 0) {
             report += filled(words.line, std::to_string(finding.line));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout_tool/tool_text.h"
+#include "loader/section_reader.h"
 
 namespace hotaru {
 
@@ -22,7 +23,8 @@ struct LayoutCheck {
     CheckOutcome outcome;
 };
 
-LayoutCheck check_layout(std::span<const unsigned char> bytes, KeyboardKind keyboard,
+// bytes: the file as the resident program reads it; end: whether the file goes on behind them.
+LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, KeyboardKind keyboard,
                          Language language);
 
 } // namespace hotaru

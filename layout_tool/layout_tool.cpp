@@ -99,11 +99,11 @@ void report_unreadable(std::ostream& err, const std::string& path, Language lang
         << path << "\n";
 }
 
-ToolExit show(const Options& options, const std::vector<unsigned char>& bytes, std::ostream& err,
+ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& err,
               KeyboardKind keyboard) {
     auto block = std::make_unique<LayoutBlock>();
     initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
-    load_all_layers(decode_section_file(bytes), *block);
+    load_all_layers(decode_section_file(layout.bytes, layout.end), *block);
     std::ofstream svg(utf8_path(options.svg), std::ios::binary | std::ios::trunc);
     svg << keyboard_picture(*block, options.group, options.layout, options.language);
     svg.close();
@@ -118,7 +118,7 @@ ToolExit show(const Options& options, const std::vector<unsigned char>& bytes, s
 
 } // namespace
 
-std::optional<std::vector<unsigned char>> read_layout_bytes(const std::string& path) {
+std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
     const std::filesystem::path file = utf8_path(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
@@ -128,17 +128,21 @@ std::optional<std::vector<unsigned char>> read_layout_bytes(const std::string& p
     if (!in) {
         return std::nullopt;
     }
-    std::vector<unsigned char> bytes;
+    LayoutBytes layout{{}, FileEnd::whole};
     char chunk[65536];
-    while (bytes.size() < max_layout_file_bytes && in) {
-        const std::size_t wanted = std::min(sizeof chunk, max_layout_file_bytes - bytes.size());
+    while (layout.bytes.size() < max_layout_file_bytes && in) {
+        const std::size_t wanted =
+            std::min(sizeof chunk, max_layout_file_bytes - layout.bytes.size());
         in.read(chunk, static_cast<std::streamsize>(wanted));
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        layout.bytes.insert(layout.bytes.end(), chunk, chunk + in.gcount());
     }
     if (in.bad()) {
         return std::nullopt;
     }
-    return bytes;
+    if (in && in.peek() != std::char_traits<char>::eof()) {
+        layout.end = FileEnd::cut;
+    }
+    return layout;
 }
 
 ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& out,
@@ -148,15 +152,16 @@ ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& o
         err << (english_wanted(arguments) ? usage_english : usage_japanese);
         return ToolExit::unreadable;
     }
-    const std::optional<std::vector<unsigned char>> bytes = read_layout_bytes(options->layout);
-    if (!bytes) {
+    const std::optional<LayoutBytes> layout = read_layout_bytes(options->layout);
+    if (!layout) {
         report_unreadable(err, options->layout, options->language);
         return ToolExit::unreadable;
     }
     if (options->command == "show") {
-        return show(*options, *bytes, err, keyboard);
+        return show(*options, *layout, err, keyboard);
     }
-    const LayoutCheck result = check_layout(*bytes, keyboard, options->language);
+    const LayoutCheck result =
+        check_layout(layout->bytes, layout->end, keyboard, options->language);
     out << result.report;
     return result.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }

@@ -14,9 +14,14 @@ namespace hotaru {
 
 enum class ToolExit { clean = 0, dropped = 1, unreadable = 2 };
 
-// The bytes of a layout file as the resident program reads them (at most its size limit), or
-// nothing when the file cannot be read. path is UTF-8.
-std::optional<std::vector<unsigned char>> read_layout_bytes(const std::string& path);
+// A layout file as the resident program reads it: at most its size limit.
+struct LayoutBytes {
+    std::vector<unsigned char> bytes;
+    FileEnd end; // whether the file goes on behind the bytes
+};
+
+// Nothing when the file cannot be read. path is UTF-8.
+std::optional<LayoutBytes> read_layout_bytes(const std::string& path);
 
 // arguments: the command line after the program name, UTF-8. Writes the report or the usage to
 // `out` and errors to `err`.

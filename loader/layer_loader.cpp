@@ -1,7 +1,5 @@
 #include "loader/layer_loader.h"
 
-#include <string>
-
 #include "loader/section_parser.h"
 
 namespace hotaru {
@@ -23,23 +21,12 @@ SectionPresence presence_of(const char16_t* buffer) {
 
 } // namespace
 
-std::u16string layer_prefix(int layer) {
-    std::u16string digits;
-    for (; layer > 0; layer /= 10) {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + layer % 10));
-    }
-    return digits;
-}
-
-void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block, LoadReport* report) {
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
+                         LoadReport* report) {
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
-    std::u16string name(prefix);
     for (int mode = 0; mode < mode_count; ++mode) {
-        name.resize(prefix.size());
-        name.append(mode_section_names[mode]);
-        read_section(file, name, buffer, section_buffer_units);
+        read_section(file, layer, mode, buffer, section_buffer_units);
         if (report != nullptr) {
             report->sections.push_back({layer, mode, presence_of(buffer)});
         }
@@ -66,10 +53,10 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* re
         }
     }
     highest_layer = 0;
-    load_layer_sections(file, u"", 0, block, report);
+    load_layer_sections(file, 0, block, report);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer_prefix(layer), layer, block, report);
+        load_layer_sections(file, layer, block, report);
     }
 }
 

@@ -34,8 +34,10 @@ bool opens_unshared(const std::wstring& full_path) {
     return true;
 }
 
-// The file's bytes, up to max_file_bytes; what cannot be read reads as an empty file.
-std::vector<unsigned char> read_file_bytes(const std::wstring& full_path) {
+// The file's bytes, up to max_file_bytes; what cannot be read reads as an empty file. `end` tells
+// whether the file goes on behind the bytes read.
+std::vector<unsigned char> read_file_bytes(const std::wstring& full_path, FileEnd& end) {
+    end = FileEnd::whole;
     std::vector<unsigned char> bytes;
     HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -46,6 +48,7 @@ std::vector<unsigned char> read_file_bytes(const std::wstring& full_path) {
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         const DWORD wanted =
             size.QuadPart < max_file_bytes ? static_cast<DWORD>(size.QuadPart) : max_file_bytes;
+        end = size.QuadPart > max_file_bytes ? FileEnd::cut : FileEnd::whole;
         bytes.resize(wanted);
         DWORD read = 0;
         if (!ReadFile(file, bytes.data(), wanted, &read, nullptr)) {
@@ -67,7 +70,9 @@ void load_layout_file(std::u16string_view path, LayoutBlock& block) {
         block.layout[0] = 0;
         return;
     }
-    load_all_layers(decode_section_file(read_file_bytes(full_path)), block);
+    FileEnd end = FileEnd::whole;
+    const std::vector<unsigned char> bytes = read_file_bytes(full_path, end);
+    load_all_layers(decode_section_file(bytes, end), block);
     // Checked after the load, so a name that is too long still leaves the new tables.
     if (path.size() >= static_cast<std::size_t>(layout_units)) {
         show_error(name_too_long_message);

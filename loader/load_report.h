@@ -13,9 +13,9 @@ enum class ParseFindingKind {
     rest_of_item_skipped,   // the cell filled up: the rest of the item is passed over
     number_beyond_layers,   // a number above 50, or one too long for 32 bits: no effect
     layer_reference,        // a layer reference; `value` is the layer
-    item_without_key, // an item at a row position without a key; `value` is row * 13 + position
-    item_on_next_row, // the line ran past the row's 13 items: this item starts the next row
-    beyond_last_row,  // text after the fourth row, never read
+    item_without_key,       // an item where the row has no key; `value`: row * 13 + position
+    item_on_next_row,       // the line ran past the row's 13 items: this item starts the next row
+    beyond_last_row,        // text after the fourth row, never read
 };
 
 // One finding in the section text of (layer, mode), which the parser got: `offset` and `length`

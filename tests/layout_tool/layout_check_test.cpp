@@ -264,6 +264,18 @@ TEST(LayoutCheck, NamesTheEncodingItReadsIn) {
     }
 }
 
+// The resident program reads 32 MiB of a file at most; the check reads the same and says so.
+TEST(LayoutCheck, AFileBeyondTheSizeLimitIsCut) {
+    std::string bytes = "[シフト無し]\nあ,い\n";
+    bytes.resize(32 * 1024 * 1024 + 1, ' ');
+    const ScratchFile file(bytes);
+    const ToolRun result = run({"check", file.utf8()});
+    EXPECT_EQ(result.out, (std::vector<std::string>{
+                              utf8_line, "ファイルが 32 MiB を超えるため、その先は読み込まれません",
+                              "1 件が無視または切り捨てられます"}));
+    EXPECT_EQ(result.exit, ToolExit::dropped);
+}
+
 TEST(LayoutCheck, ShippedLayoutsCheckClean) {
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(HOTARU_LAYOUTS_DIR)) {

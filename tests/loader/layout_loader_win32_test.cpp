@@ -226,5 +226,28 @@ TEST_F(LayoutLoaderTest, LargeFileLoads) {
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
 }
 
+// A UTF-8 file without byte-order mark, longer than the part that is read, cut inside a kana:
+// still read as UTF-8, so the section before the cut loads.
+TEST_F(LayoutLoaderTest, FileCutInsideACharacterStaysUtf8) {
+    constexpr std::size_t read_bytes = 32 * 1024 * 1024;
+    std::string text = small_layout;
+    text += "; ";
+    // Kana of three bytes each from where the cut then falls after the first byte of one.
+    while ((read_bytes - text.size()) % 3 != 1) {
+        text += 'x';
+    }
+    while (text.size() < read_bytes + 3) {
+        text += "あ";
+    }
+    text += "\r\n";
+    write_file(scratch + L"cut.hot", text);
+    MessageBoxWatcher watcher;
+    load_layout_file(to_utf16(scratch + L"cut.hot"), *block);
+    EXPECT_TRUE(watcher.texts().empty());
+    const KeyEntry& entry = cell(*block, 0, 0, 0);
+    ASSERT_EQ(entry.count, 1u);
+    EXPECT_EQ(entry.codes[0], 0x11) << "あ";
+}
+
 } // namespace
 } // namespace hotaru
