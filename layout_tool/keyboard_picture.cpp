@@ -1,5 +1,6 @@
 #include "layout_tool/keyboard_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -164,15 +165,23 @@ double text_width(std::u16string_view text, double font_size) {
     return ems * font_size;
 }
 
-// A <text> element centred at x; squeezed to `room` pixels when it would be wider.
+// A <text> element centred at x within `room` pixels: text that is too wide gets a smaller font,
+// down to a legible least size, and below that is squeezed.
 std::string text_element(const char* css_class, double x, double y, std::u16string_view text,
                          double font_size, double room) {
+    constexpr double least_font_size = 13;
     std::string element = "<text class=\"" + std::string(css_class) + "\" x=\"" +
                           std::to_string(static_cast<int>(x)) + "\" y=\"" +
                           std::to_string(static_cast<int>(y)) + "\"";
-    if (text_width(text, font_size) > room) {
-        element += " textLength=\"" + std::to_string(static_cast<int>(room)) +
-                   "\" lengthAdjust=\"spacingAndGlyphs\"";
+    const double natural = text_width(text, font_size);
+    if (natural > room) {
+        const double fitting = std::max(least_font_size, font_size * room / natural);
+        // A style attribute, since the class's font size would win over a presentation one.
+        element += " style=\"font-size: " + std::to_string(static_cast<int>(fitting)) + "px\"";
+        if (text_width(text, fitting) > room) {
+            element += " textLength=\"" + std::to_string(static_cast<int>(room)) +
+                       "\" lengthAdjust=\"spacingAndGlyphs\"";
+        }
     }
     return element + ">" + xml_escaped(to_utf8(text)) + "</text>";
 }
