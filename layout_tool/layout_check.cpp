@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -198,6 +199,13 @@ std::optional<std::u16string> nearest_section_name(std::u16string_view name) {
     for (int layer = 0; layer <= max_layer; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
             const std::u16string candidate = section_name_of(layer, mode);
+            // The lengths alone tell that most names are far from every candidate.
+            const std::size_t length_difference = name.size() > candidate.size()
+                                                      ? name.size() - candidate.size()
+                                                      : candidate.size() - name.size();
+            if (length_difference * 3 > candidate.size()) {
+                continue;
+            }
             const std::size_t distance = edit_distance(name, candidate);
             if (distance * 3 <= candidate.size() && (!nearest || distance < best)) {
                 nearest = candidate;
@@ -245,6 +253,17 @@ struct Check {
             }
         }
         return nullptr;
+    }
+
+    // The sections the findings are in, each read once.
+    mutable std::map<std::pair<int, int>, SectionText> read_for_findings;
+
+    const SectionText& read_once(int layer, int mode) const {
+        const auto [at, added] = read_for_findings.try_emplace({layer, mode});
+        if (added) {
+            at->second = read(layer, mode);
+        }
+        return at->second;
     }
 
     // The section of a layer and mode as the loader reads it, into a buffer of `units`.
@@ -317,7 +336,7 @@ void report_parse_findings(Check& check, Language language, std::set<int>& refer
                 finding.length += all[i++].length;
             }
         }
-        const SectionText text = check.read(finding.layer, finding.mode);
+        const SectionText& text = check.read_once(finding.layer, finding.mode);
         std::size_t index = 0;
         const std::u16string_view line = line_at(text, finding.offset, index);
         const int line_number = file_line(text, index);
@@ -396,7 +415,7 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     LoadReport load;
     load_all_layers(file, *block, &load);
 
-    Check check{words, file, listings, load, {}};
+    Check check{words, file, listings, load, {}, {}};
     const int last_layer_read = highest_layer;
 
     // Lines before the first header.
