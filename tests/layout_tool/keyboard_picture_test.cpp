@@ -113,5 +113,20 @@ TEST(KeyboardPicture, AGroupOfItsOwn) {
               std::string::npos);
 }
 
+TEST(KeyboardPicture, AnSvgThatCannotBeWrittenExitsWithTwo) {
+    const auto folder = std::filesystem::temp_directory_path() / "hotaru_keyboard_picture_error";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "small.hot", std::ios::binary) << fixture;
+    const std::string svg = Picture::utf8(folder / "no such folder" / "out.svg");
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> arguments{"show", Picture::utf8(folder / "small.hot"), "--svg",
+                                             svg};
+    EXPECT_EQ(run_layout_tool(arguments, out, err, KeyboardKind{}), ToolExit::unreadable);
+    EXPECT_EQ(err.str(), "SVG を書き込めません: " + svg + "\n");
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace hotaru
