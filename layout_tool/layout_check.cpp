@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "block/layout_block.h"
@@ -18,7 +19,8 @@
 namespace hotaru {
 namespace {
 
-constexpr int positions_per_row = 13;
+// Positions of a keyboard row; a finding at an item without a key counts row * this + position.
+constexpr int positions_per_row = static_cast<int>(std::tuple_size_v<RowTable::value_type>);
 
 // The words of the report, in both languages. {0} and {1} stand for the values given.
 struct Words {
