@@ -40,9 +40,11 @@ std::optional<std::int32_t> decimal_value(std::u16string_view digits) {
 }
 
 // Appends one code to the cell unless it is full. The hook library reads the cell at any time,
-// so the code byte is stored before the count that covers it is raised (a release store).
+// so the code byte is stored before the count that covers it is raised (a release store). The
+// count is read once, so a value another program wrote into it is checked before it is used.
 void append_code(KeyEntry& target, OutputCode code) {
-    const std::uint32_t count = target.count;
+    const std::uint32_t count =
+        std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed);
     if (count >= max_codes) {
         return;
     }
@@ -50,14 +52,21 @@ void append_code(KeyEntry& target, OutputCode code) {
     std::atomic_ref<std::uint32_t>(target.count).store(count + 1, std::memory_order_release);
 }
 
-KeyEntry& target_cell(LayoutBlock& block) {
-    return cell(block, block.load_layer, block.load_mode, block.load_key);
+bool is_full(KeyEntry& target) {
+    return std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed) >=
+           max_codes;
+}
+
+// Reads a working field of the block once: any program of the session can write the block, so
+// the value is taken into the parser's own memory before it is checked and used.
+std::int32_t read_once(std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(field).load(std::memory_order_relaxed);
 }
 
 // Reads the run of digits at `text` as a layer reference: 0..50 store the reference code and
 // may raise highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
 // Returns the first character after the run.
-const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block) {
+const char16_t* read_digit_run(const char16_t* text, KeyEntry& target) {
     digit_scratch.clear();
     while (is_digit(*text)) {
         digit_scratch.push_back(*text);
@@ -66,7 +75,7 @@ const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block) {
     const std::optional<std::int32_t> layer = decimal_value(digit_scratch);
     if (layer && *layer <= max_layer) {
         // Raised even when the cell is full: the loader must still read the referenced layer.
-        append_code(target_cell(block), layer_reference_code(*layer));
+        append_code(target, layer_reference_code(*layer));
         if (*layer > highest_layer) {
             highest_layer = *layer;
         }
@@ -77,11 +86,21 @@ const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block) {
 } // namespace
 
 void parse_section(const char16_t* text, LayoutBlock& block) {
+    // The table comes from the loader through the block, where another program may have changed
+    // it: outside the block's layers and modes, the section is passed over.
+    const std::int32_t layer = read_once(block.load_layer);
+    const std::int32_t mode = read_once(block.load_mode);
+    if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
+        return;
+    }
     int row = 0;
     int position = 0;
     for (;;) {
-        // Every item, an empty one too, starts by selecting the key of its position.
-        block.load_key = block.scan_to_key[row_table[row][position]];
+        // Every item, an empty one too, starts by selecting the key of its position. The key
+        // comes from the program's own table and is kept here; load_key only shows it.
+        const std::int32_t key = scan_to_key_table[row_table[row][position]];
+        block.load_key = key;
+        KeyEntry& target = cell(block, layer, mode, key);
         for (;;) {
             const char16_t character = *text;
             if (character == u',') {
@@ -106,7 +125,7 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
                 break;
             }
             if (is_digit(character)) {
-                text = read_digit_run(text, block);
+                text = read_digit_run(text, target);
                 continue;
             }
             ++text;
@@ -114,9 +133,8 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
             if (code == no_code) {
                 continue;
             }
-            KeyEntry& target = target_cell(block);
             append_code(target, code);
-            if (target.count == max_codes) {
+            if (is_full(target)) {
                 // The cell is full: pass over the rest of the item.
                 while (*text != u',' && *text != u'\0') {
                     ++text;
