@@ -12,23 +12,14 @@ void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype) {
 }
 
 void fill_scan_to_key(LayoutBlock& block) {
-    for (auto& key : block.scan_to_key) {
-        key = no_key;
+    for (std::size_t scan = 0; scan < scan_to_key_table.size(); ++scan) {
+        block.scan_to_key[scan] = scan_to_key_table[scan];
     }
-    struct Run {
-        int first_scan;
-        int last_scan;
-        int first_key;
-    };
-    constexpr Run runs[] = {{0x02, 0x0D, 0}, {0x10, 0x1B, 12}, {0x1E, 0x29, 24}, {0x2B, 0x35, 36}};
-    for (const Run& run : runs) {
-        for (int scan = run.first_scan; scan <= run.last_scan; ++scan) {
-            block.scan_to_key[scan] = run.first_key + (scan - run.first_scan);
-        }
-    }
-    block.scan_to_key[0x56] = 47;
-    block.scan_to_key[0x73] = 47;
-    block.scan_to_key[0x7D] = 35;
+}
+
+std::u16string_view layout_text(const LayoutBlock& block) {
+    const std::u16string_view field(block.layout, layout_units);
+    return field.substr(0, field.find(u'\0'));
 }
 
 void initialise_key_tables(LayoutBlock& block, RowTable& rows, int keyboard_type,

@@ -6,10 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace hotaru {
 
-inline constexpr int layer_count = 51;   // layers 0..50
+inline constexpr int layer_count = 51; // layers 0..50
 inline constexpr int max_layer = 50;
 inline constexpr int mode_count = 12;    // ShiftMode 0..11
 inline constexpr int key_count = 49;     // key indexes 0..48
@@ -103,8 +104,41 @@ inline constexpr int japanese_keyboard_type = 7;
 // Exchanges row 0 item 12 and row 2 item 11 on a Japanese keyboard (type 7) of subtype 1.
 void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype);
 
-// Sets all 256 entries of scan_to_key; independent of the keyboard.
+// The key index of every scan code, independent of the keyboard: what scan_to_key holds once
+// filled. The program's own copy, so that nothing it computes depends on the shared block, which
+// any program of the user's session can write to.
+using ScanToKey = std::array<std::int32_t, 256>;
+
+constexpr ScanToKey make_scan_to_key() {
+    ScanToKey keys{};
+    for (auto& key : keys) {
+        key = no_key;
+    }
+    struct Run {
+        int first_scan;
+        int last_scan;
+        int first_key;
+    };
+    constexpr Run runs[] = {{0x02, 0x0D, 0}, {0x10, 0x1B, 12}, {0x1E, 0x29, 24}, {0x2B, 0x35, 36}};
+    for (const Run& run : runs) {
+        for (int scan = run.first_scan; scan <= run.last_scan; ++scan) {
+            keys[scan] = run.first_key + (scan - run.first_scan);
+        }
+    }
+    keys[0x56] = 47;
+    keys[0x73] = 47;
+    keys[0x7D] = 35;
+    return keys;
+}
+
+inline constexpr ScanToKey scan_to_key_table = make_scan_to_key();
+
+// Sets all 256 entries of scan_to_key from scan_to_key_table.
 void fill_scan_to_key(LayoutBlock& block);
+
+// The block's layout path up to its terminator, never beyond the field: another program may
+// have left it without one.
+std::u16string_view layout_text(const LayoutBlock& block);
 
 // Key-table initialisation with the keyboard the system reports.
 void initialise_key_tables(LayoutBlock& block, RowTable& rows, int keyboard_type,

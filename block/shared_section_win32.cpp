@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
+#include <vector>
+
 #include "block/wide_text.h"
 
 namespace hotaru {
 
 LayoutBlock* block_view = nullptr;
-int block_holds = 0;
 
 namespace {
 
@@ -15,12 +18,76 @@ HANDLE section_handle = nullptr;
 // The mapped view, writable or not; block_view is set only when it is writable.
 void* mapped_view = nullptr;
 
-// A section of that name made by someone else may be smaller than the block; such a view would
-// let the first write run past its end.
-bool covers_block(const void* view) {
+// The user this process runs as (the token's user SID, in a buffer of its own); empty when the
+// token cannot be read.
+std::vector<unsigned char> token_user() {
+    std::vector<unsigned char> buffer;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return buffer;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer.resize(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        buffer.clear();
+    }
+    CloseHandle(token);
+    return buffer;
+}
+
+PSID user_sid(std::vector<unsigned char>& user) {
+    return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// A security descriptor that makes the user the owner and grants the section to the user
+// alone, so that no other account can map or change it. Its parts live in the record.
+struct UserOnlySecurity {
+    std::vector<unsigned char> acl;
+    SECURITY_DESCRIPTOR descriptor{};
+    SECURITY_ATTRIBUTES attributes{};
+};
+
+bool make_user_only_security(PSID user, UserOnlySecurity& security) {
+    const DWORD acl_size = static_cast<DWORD>(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) +
+                                              GetLengthSid(user) - sizeof(DWORD));
+    security.acl.resize(acl_size);
+    auto* acl = reinterpret_cast<PACL>(security.acl.data());
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, SECTION_ALL_ACCESS, user) ||
+        !InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&security.descriptor, user, FALSE) ||
+        !SetSecurityDescriptorDacl(&security.descriptor, TRUE, acl, FALSE)) {
+        return false;
+    }
+    security.attributes = {sizeof security.attributes, &security.descriptor, FALSE};
+    return true;
+}
+
+// A section of the name made beforehand is the block only if this user owns it: anyone else
+// could change the tables under the program or hold the name with a section of their own.
+bool owned_by(HANDLE section, PSID user) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(section, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool same = owner != nullptr && EqualSid(owner, user);
+    LocalFree(descriptor);
+    return same;
+}
+
+// A view reports the section's size rounded up to whole pages: a section of another size could
+// let a write run past its end or means some other program's data.
+bool has_block_size(const void* view) {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const SIZE_T page = system.dwPageSize;
+    const SIZE_T block_pages = (sizeof(LayoutBlock) + page - 1) / page * page;
     MEMORY_BASIC_INFORMATION region{};
     return VirtualQuery(view, &region, sizeof region) == sizeof region &&
-           region.RegionSize >= sizeof(LayoutBlock);
+           region.RegionSize == block_pages;
 }
 
 // The fallback when no writable view can be had: the existing section, read only.
@@ -31,19 +98,32 @@ void open_read_only() {
     }
 }
 
+bool map_writable(PSID user) {
+    UserOnlySecurity security;
+    if (!make_user_only_security(user, security)) {
+        return false;
+    }
+    section_handle = CreateFileMappingW(INVALID_HANDLE_VALUE, &security.attributes, PAGE_READWRITE,
+                                        0, sizeof(LayoutBlock), as_wide(section_name));
+    if (section_handle == nullptr) {
+        return false;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !owned_by(section_handle, user)) {
+        return false;
+    }
+    mapped_view = MapViewOfFile(section_handle, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0);
+    return mapped_view != nullptr && has_block_size(mapped_view);
+}
+
 } // namespace
 
 bool create_block() {
-    section_handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(LayoutBlock), as_wide(section_name));
-    if (section_handle != nullptr) {
-        mapped_view = MapViewOfFile(section_handle, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0);
-        if (mapped_view != nullptr && covers_block(mapped_view)) {
-            block_view = static_cast<LayoutBlock*>(mapped_view);
-            return true;
-        }
-        release_block();
+    std::vector<unsigned char> user = token_user();
+    if (!user.empty() && map_writable(user_sid(user))) {
+        block_view = static_cast<LayoutBlock*>(mapped_view);
+        return true;
     }
+    release_block();
     open_read_only();
     return false;
 }

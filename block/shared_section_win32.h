@@ -8,22 +8,12 @@ namespace hotaru {
 // The view every part of the executable reaches the block through; null while there is none.
 extern LayoutBlock* block_view;
 
-// Creates (or opens an existing) section and maps it for writing; false when no writable view
-// could be had.
+// Creates the section for the current user only, or reuses an existing one of the name when it
+// has the block's size and belongs to this user, and maps it for writing; false when no writable
+// view could be had.
 bool create_block();
 
 // Unmaps the view and closes the handle; writes nothing into the block first.
 void release_block();
-
-// A load or an apply that may show a message box holds the view while it works on the block:
-// the box's nested message loop can deliver an exit, which must wait until no one holds it.
-extern int block_holds;
-
-struct BlockHold {
-    BlockHold() { ++block_holds; }
-    ~BlockHold() { --block_holds; }
-    BlockHold(const BlockHold&) = delete;
-    BlockHold& operator=(const BlockHold&) = delete;
-};
 
 } // namespace hotaru

@@ -34,7 +34,7 @@ void initialise_layout_page(HWND page) {
     SettingsDialogState& state = settings_dialog_state;
     const LayoutBlock& block = *block_view;
     state.layout_edit = {page, IDC_LAYOUT_EDIT};
-    set_item_text(state.layout_edit, to_wide(block.layout));
+    set_item_text(state.layout_edit, to_wide(layout_text(block)));
     state.key_repeat_box = {page, IDC_KEY_REPEAT};
     set_item_check(state.key_repeat_box, block.key_repeat);
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};

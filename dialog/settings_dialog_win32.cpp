@@ -53,17 +53,41 @@ INT_PTR on_notify(const NMHDR& header) {
     return TRUE;
 }
 
+// Apply, then the close asked for with it (IDOK) or while it ran; `close` 0 keeps the dialog
+// open. An OK that arrives while Apply runs closes the dialog afterwards without a second Apply:
+// the controls cannot change meanwhile, so the running one is OK's Apply.
+void apply_then_close(WORD close) {
+    SettingsDialogState& state = settings_dialog_state;
+    if (state.apply_phase == ApplyPhase::running) {
+        if (close != 0) {
+            state.close_after_apply = close;
+        }
+        return;
+    }
+    state.apply_phase = ApplyPhase::running;
+    state.close_after_apply = close;
+    apply_settings();
+    state.apply_phase = ApplyPhase::idle;
+    // An exit while Apply's message waited has taken the dialog down with the program.
+    if (state.close_after_apply != 0 && open_dialog != nullptr) {
+        close_settings(state.close_after_apply);
+    }
+}
+
 INT_PTR on_command(WORD command) {
     switch (command) {
     case IDOK:
-        apply_settings();
-        close_settings(IDOK);
+        apply_then_close(IDOK);
         return TRUE;
     case IDCANCEL:
-        close_settings(IDCANCEL);
+        if (settings_dialog_state.apply_phase == ApplyPhase::running) {
+            settings_dialog_state.close_after_apply = IDCANCEL;
+        } else {
+            close_settings(IDCANCEL);
+        }
         return TRUE;
     case IDC_APPLY:
-        apply_settings();
+        apply_then_close(0);
         return TRUE;
     default:
         return FALSE;
@@ -139,10 +163,10 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
 
 void apply_settings() {
     const SettingsDialogState& state = settings_dialog_state;
-    const BlockHold hold;
     LayoutBlock& block = *block_view;
-    // The loader runs first and the save last, so the saved layout is what the loader left.
-    load_layout_file(to_utf16(item_text(state.layout_edit)), block);
+    // The loader runs first and the save last, so the saved layout is what the loader left. No
+    // message loop runs before the messages at the end: every value comes from the open dialog.
+    const LoadResult loaded = load_layout_file(to_utf16(item_text(state.layout_edit)), block);
     block.key_repeat = item_check(state.key_repeat_box);
     block.alphabet_kana = item_check(state.alphabet_kana_box);
     block.left_thumb_shift =
@@ -157,7 +181,12 @@ void apply_settings() {
     }
     block.thumb_shift_range =
         static_cast<std::int32_t>(send_item(state.range_slider, TBM_GETPOS, 0, 0));
-    save_settings(block);
+    const SaveOutcome saved = save_settings(block);
+    report_load_result(loaded, state.tab.owner);
+    // An exit chosen while the first message waited has destroyed the dialog with the program.
+    if (open_dialog != nullptr) {
+        report_save_outcome(saved, state.tab.owner);
+    }
 }
 
 void close_settings(WORD command) {

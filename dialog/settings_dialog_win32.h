@@ -37,6 +37,10 @@ void add_page(TabControl& tab, WORD template_id, const wchar_t* label, DLGPROC p
 // Selects tab `index` and shows its page only.
 void select_page(TabControl& tab, int index);
 
+// Whether Apply is running. Its messages are modal to the dialog, so the dialog takes no input
+// meanwhile; a command that reaches it anyway (sent by another program) starts no second Apply.
+enum class ApplyPhase { idle, running };
+
 // The one open settings dialog; set afresh at each opening, stale after closing.
 struct SettingsDialogState {
     TabControl tab;
@@ -52,6 +56,9 @@ struct SettingsDialogState {
     // without a selection, if they index the key list.
     std::int32_t opened_left_thumb_shift = 0;
     std::int32_t opened_right_thumb_shift = 0;
+    ApplyPhase apply_phase = ApplyPhase::idle;
+    // The close (IDOK or IDCANCEL) to carry out once the running Apply has finished; 0 for none.
+    WORD close_after_apply = 0;
 };
 
 extern SettingsDialogState settings_dialog_state;
@@ -59,7 +66,8 @@ extern SettingsDialogState settings_dialog_state;
 // The procedure of dialog 133, for DialogBoxParamW.
 INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Loads the edited layout, copies the page controls into the block, saves the settings file.
+// Loads the edited layout, copies the page controls into the block, saves the settings file;
+// then reports a failed load and a failed save in message boxes modal to the dialog.
 void apply_settings();
 // Destroys the pages and ends the dialog with `command` (1 OK, 2 キャンセル).
 void close_settings(WORD command);

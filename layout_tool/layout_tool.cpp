@@ -11,7 +11,6 @@
 #include "layout_tool/layout_check.h"
 #include "layout_tool/tool_text.h"
 #include "loader/layer_loader.h"
-#include "loader/layout_loader.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {

@@ -1,20 +1,28 @@
 // The layout file loader: reads a layout definition file into the conversion cells of the block.
 #pragma once
 
-#include <cstddef>
+#include <windows.h>
+
 #include <string_view>
 
 #include "block/layout_block.h"
 
 namespace hotaru {
 
-// Bytes of a layout file that are read at most; the rest of a larger file is ignored, as if the
-// file ended there. Real layouts are a few kilobytes; this bounds the memory a stray file takes.
-inline constexpr std::size_t max_layout_file_bytes = 32 * 1024 * 1024;
+// What a load came to. Both failures leave `layout` empty.
+enum class LoadResult {
+    loaded,        // the file was read; `layout` holds the path
+    missing_file,  // the file does not open (missing, a directory, no access): the tables stay
+    name_too_long, // the file was read, but its path does not fit `layout`
+};
 
 // path: the layout path as configured (empty, relative to the executable's directory, or
-// absolute). Reports its failures to the user; afterwards `layout` holds the path when the file
-// was loaded and the text fits, and is empty otherwise.
-void load_layout_file(std::u16string_view path, LayoutBlock& block);
+// absolute). Shows nothing itself: the caller reports the result once it has finished with the
+// block, so no message loop runs while the tables are rebuilt.
+LoadResult load_layout_file(std::u16string_view path, LayoutBlock& block);
+
+// Tells the user about a failed load in a message box with one OK button, modal to `owner` (no
+// owner: nullptr); nothing for a load that succeeded.
+void report_load_result(LoadResult result, HWND owner);
 
 } // namespace hotaru

@@ -19,31 +19,19 @@ constexpr wchar_t name_too_long_message[] = L"配列定義ファイル名が長�
 
 constexpr DWORD max_file_bytes = max_layout_file_bytes;
 
-void show_error(const wchar_t* message) {
-    MessageBoxW(nullptr, message, error_caption, MB_OK);
-}
+// Every sharing mode, so that the file opens while an editor holds it, and the test itself never
+// keeps another program from opening it.
+constexpr DWORD full_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The existence test: the file opens for reading while nobody else has it open.
-bool opens_unshared(const std::wstring& full_path) {
-    HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    CloseHandle(file);
-    return true;
-}
+struct OpenedFile {
+    LoadResult result = LoadResult::loaded;
+    std::vector<unsigned char> bytes;
+    FileEnd end = FileEnd::whole; // whether the file goes on behind the bytes read
+};
 
-// The file's bytes, up to max_file_bytes; what cannot be read reads as an empty file. `end` tells
-// whether the file goes on behind the bytes read.
-std::vector<unsigned char> read_file_bytes(const std::wstring& full_path, FileEnd& end) {
+std::vector<unsigned char> read_file_bytes(HANDLE file, FileEnd& end) {
     end = FileEnd::whole;
     std::vector<unsigned char> bytes;
-    HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
         const DWORD wanted =
@@ -56,31 +44,56 @@ std::vector<unsigned char> read_file_bytes(const std::wstring& full_path, FileEn
         }
         bytes.resize(read);
     }
-    CloseHandle(file);
     return bytes;
+}
+
+// The existence test and the file's bytes (up to max_file_bytes) in one. A file that another
+// program holds open is present; one held without sharing it for reading reads as empty.
+OpenedFile open_layout_file(const std::wstring& full_path) {
+    HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, full_sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const bool held_by_another = GetLastError() == ERROR_SHARING_VIOLATION;
+        return {held_by_another ? LoadResult::loaded : LoadResult::missing_file, {}};
+    }
+    OpenedFile opened;
+    opened.bytes = read_file_bytes(file, opened.end);
+    CloseHandle(file);
+    return opened;
 }
 
 } // namespace
 
-void load_layout_file(std::u16string_view path, LayoutBlock& block) {
-    const std::wstring given = to_wide(path);
-    const std::wstring full_path = is_relative_path(given) ? program_relative_path(given) : given;
-    if (!opens_unshared(full_path)) {
-        show_error(missing_file_message);
-        block.layout[0] = 0;
+void report_load_result(LoadResult result, HWND owner) {
+    switch (result) {
+    case LoadResult::loaded:
+        return;
+    case LoadResult::missing_file:
+        MessageBoxW(owner, missing_file_message, error_caption, MB_OK);
+        return;
+    case LoadResult::name_too_long:
+        MessageBoxW(owner, name_too_long_message, error_caption, MB_OK);
         return;
     }
-    FileEnd end = FileEnd::whole;
-    const std::vector<unsigned char> bytes = read_file_bytes(full_path, end);
-    load_all_layers(decode_section_file(bytes, end), block);
+}
+
+LoadResult load_layout_file(std::u16string_view path, LayoutBlock& block) {
+    const std::wstring given = to_wide(path);
+    const std::wstring full_path = is_relative_path(given) ? program_relative_path(given) : given;
+    const OpenedFile file = open_layout_file(full_path);
+    if (file.result != LoadResult::loaded) {
+        block.layout[0] = 0;
+        return file.result;
+    }
+    load_all_layers(decode_section_file(file.bytes, file.end), block);
     // Checked after the load, so a name that is too long still leaves the new tables.
     if (path.size() >= static_cast<std::size_t>(layout_units)) {
-        show_error(name_too_long_message);
         block.layout[0] = 0;
-        return;
+        return LoadResult::name_too_long;
     }
     path.copy(block.layout, path.size());
     block.layout[path.size()] = 0;
+    return LoadResult::loaded;
 }
 
 } // namespace hotaru

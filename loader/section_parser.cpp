@@ -41,9 +41,11 @@ std::optional<std::int32_t> decimal_value(std::u16string_view digits) {
 
 // Appends one code to the cell unless it is full; false when it was. The hook library reads the
 // cell at any time, so the code byte is stored before the count that covers it is raised (a
-// release store).
+// release store). The count is read once, so a value another program wrote into it is checked
+// before it is used.
 bool append_code(KeyEntry& target, OutputCode code) {
-    const std::uint32_t count = target.count;
+    const std::uint32_t count =
+        std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed);
     if (count >= max_codes) {
         return false;
     }
@@ -52,16 +54,28 @@ bool append_code(KeyEntry& target, OutputCode code) {
     return true;
 }
 
+bool is_full(KeyEntry& target) {
+    return std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed) >=
+           max_codes;
+}
+
+// Reads a working field of the block once: any program of the session can write the block, so
+// the value is taken into the parser's own memory before it is checked and used.
+std::int32_t read_once(std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(field).load(std::memory_order_relaxed);
+}
+
 // Where the parse notes what it passes over; nothing is noted without a report.
 struct Notes {
     LoadReport* report;
     const char16_t* begin; // the section text's first character
+    int layer;
+    int mode;
 
-    void note(ParseFindingKind kind, const LayoutBlock& block, const char16_t* from,
-              const char16_t* to, int value = 0) const {
+    void note(ParseFindingKind kind, const char16_t* from, const char16_t* to,
+              int value = 0) const {
         if (report != nullptr) {
-            report->findings.push_back({kind, block.load_layer, block.load_mode,
-                                        static_cast<std::size_t>(from - begin),
+            report->findings.push_back({kind, layer, mode, static_cast<std::size_t>(from - begin),
                                         static_cast<std::size_t>(to - from), value});
         }
     }
@@ -83,14 +97,10 @@ const char16_t* text_end(const char16_t* text) {
     return text;
 }
 
-KeyEntry& target_cell(LayoutBlock& block) {
-    return cell(block, block.load_layer, block.load_mode, block.load_key);
-}
-
 // Reads the run of digits at `text` as a layer reference: 0..50 store the reference code and
 // may raise highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
 // Returns the first character after the run.
-const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block, const Notes& notes) {
+const char16_t* read_digit_run(const char16_t* text, KeyEntry& target, const Notes& notes) {
     const char16_t* const run = text;
     digit_scratch.clear();
     while (is_digit(*text)) {
@@ -99,16 +109,16 @@ const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block, const N
     }
     const std::optional<std::int32_t> layer = decimal_value(digit_scratch);
     if (layer && *layer <= max_layer) {
-        notes.note(ParseFindingKind::layer_reference, block, run, text, *layer);
+        notes.note(ParseFindingKind::layer_reference, run, text, *layer);
         // Raised even when the cell is full: the loader must still read the referenced layer.
-        if (!append_code(target_cell(block), layer_reference_code(*layer))) {
-            notes.note(ParseFindingKind::code_dropped, block, run, text);
+        if (!append_code(target, layer_reference_code(*layer))) {
+            notes.note(ParseFindingKind::code_dropped, run, text);
         }
         if (*layer > highest_layer) {
             highest_layer = *layer;
         }
     } else {
-        notes.note(ParseFindingKind::number_beyond_layers, block, run, text);
+        notes.note(ParseFindingKind::number_beyond_layers, run, text);
     }
     return text;
 }
@@ -116,14 +126,24 @@ const char16_t* read_digit_run(const char16_t* text, LayoutBlock& block, const N
 } // namespace
 
 void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report) {
-    const Notes notes{report, text};
+    // The table comes from the loader through the block, where another program may have changed
+    // it: outside the block's layers and modes, the section is passed over.
+    const std::int32_t layer = read_once(block.load_layer);
+    const std::int32_t mode = read_once(block.load_mode);
+    if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
+        return;
+    }
+    const Notes notes{report, text, layer, mode};
     int row = 0;
     int position = 0;
     for (;;) {
-        // Every item, an empty one too, starts by selecting the key of its position.
-        block.load_key = block.scan_to_key[row_table[row][position]];
-        if (report != nullptr && block.load_key == no_key && *text != u',' && *text != u'\0') {
-            notes.note(ParseFindingKind::item_without_key, block, text, item_end(text),
+        // Every item, an empty one too, starts by selecting the key of its position. The key
+        // comes from the program's own table and is kept here; load_key only shows it.
+        const std::int32_t key = scan_to_key_table[row_table[row][position]];
+        block.load_key = key;
+        KeyEntry& target = cell(block, layer, mode, key);
+        if (report != nullptr && key == no_key && *text != u',' && *text != u'\0') {
+            notes.note(ParseFindingKind::item_without_key, text, item_end(text),
                        row * positions_per_row + position);
         }
         for (;;) {
@@ -133,11 +153,11 @@ void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report)
                 if (++position == positions_per_row) {
                     position = 0;
                     if (++row == row_count) {
-                        notes.note(ParseFindingKind::beyond_last_row, block, text,
+                        notes.note(ParseFindingKind::beyond_last_row, text,
                                    report != nullptr ? text_end(text) : text);
                         return;
                     }
-                    notes.note(ParseFindingKind::item_on_next_row, block, text,
+                    notes.note(ParseFindingKind::item_on_next_row, text,
                                report != nullptr ? item_end(text) : text);
                 }
                 break;
@@ -149,32 +169,31 @@ void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report)
                 }
                 position = 0;
                 if (++row == row_count) {
-                    notes.note(ParseFindingKind::beyond_last_row, block, text,
+                    notes.note(ParseFindingKind::beyond_last_row, text,
                                report != nullptr ? text_end(text) : text);
                     return;
                 }
                 break;
             }
             if (is_digit(character)) {
-                text = read_digit_run(text, block, notes);
+                text = read_digit_run(text, target, notes);
                 continue;
             }
             ++text;
             const OutputCode code = output_code_for(character);
             if (code == no_code) {
-                notes.note(ParseFindingKind::character_without_code, block, text - 1, text);
+                notes.note(ParseFindingKind::character_without_code, text - 1, text);
                 continue;
             }
-            KeyEntry& target = target_cell(block);
             if (!append_code(target, code)) {
-                notes.note(ParseFindingKind::code_dropped, block, text - 1, text);
+                notes.note(ParseFindingKind::code_dropped, text - 1, text);
             }
-            if (target.count == max_codes) {
+            if (is_full(target)) {
                 // The cell is full: pass over the rest of the item.
                 const char16_t* const rest = text;
                 text = item_end(text);
                 if (text != rest) {
-                    notes.note(ParseFindingKind::rest_of_item_skipped, block, rest, text);
+                    notes.note(ParseFindingKind::rest_of_item_skipped, rest, text);
                 }
             }
         }

@@ -12,8 +12,10 @@ namespace hotaru {
 // The highest layer referenced during the current load: reset by the loader, raised here.
 extern std::int32_t highest_layer;
 
-// text: lines each ending in one NUL, one more NUL after the last line. report: where what the
-// parse passes over is noted, or null (the resident program), which notes nothing.
+// text: lines each ending in one NUL, one more NUL after the last line. A load_layer or
+// load_mode outside the block's tables stores nothing; load_key is written, never read.
+// report: where what the parse passes over is noted, or null (the resident program), which notes
+// nothing.
 void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report = nullptr);
 
 } // namespace hotaru

@@ -23,9 +23,8 @@ struct Settings {
 
 Settings settings;
 
-// Set while this thread runs a load: a reload asked for from a message box's nested message loop
-// is ignored instead of waiting on the lock its own thread holds.
-thread_local bool loading_on_this_thread = false;
+constexpr wchar_t save_failure_caption[] = L"ほたる64";
+constexpr wchar_t save_failure_text[] = L"設定を保存できませんでした。";
 
 // The eleven integer keys after `layout`, in file order, with their defaults. A flag stores 1
 // for any non-zero value; an i32 field stores the value as read.
@@ -54,19 +53,10 @@ int option_value(const LayoutBlock& block, const OptionKey& option) {
     return option.flag != nullptr ? block.*option.flag : block.*option.value;
 }
 
-// The layout field's text up to its terminator, never beyond the field.
-std::wstring layout_text(const LayoutBlock& block) {
-    std::size_t length = 0;
-    while (length < static_cast<std::size_t>(layout_units) && block.layout[length] != 0) {
-        ++length;
-    }
-    return to_wide(std::u16string_view(block.layout, length));
-}
-
 // The whole file as it is written: the section, then every key in order.
 std::wstring settings_file_text(const LayoutBlock& block) {
     std::wstring text = L"[" + settings.section + L"]\r\n";
-    text += L"layout=" + layout_text(block) + L"\r\n";
+    text += L"layout=" + to_wide(layout_text(block)) + L"\r\n";
     for (const OptionKey& option : option_keys) {
         wchar_t number[16];
         wsprintfW(number, L"%d", option_value(block, option));
@@ -75,40 +65,54 @@ std::wstring settings_file_text(const LayoutBlock& block) {
     return text;
 }
 
-// Writes `text` as UTF-16LE with a byte-order mark into a new file at `path`.
-bool write_utf16_file(const std::wstring& path, const std::wstring& text) {
+// Writes `text` as UTF-16LE with a byte-order mark into a new file at `path`; the error code
+// of the step that failed, ERROR_SUCCESS when the whole file is written.
+DWORD write_utf16_file(const std::wstring& path, const std::wstring& text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return GetLastError();
     }
     const std::wstring content = L"\uFEFF" + text;
     const DWORD bytes = static_cast<DWORD>(content.size() * sizeof(wchar_t));
     DWORD written = 0;
-    const bool complete = WriteFile(file, content.data(), bytes, &written, nullptr) &&
-                          written == bytes && FlushFileBuffers(file);
+    DWORD error = ERROR_SUCCESS;
+    if (!WriteFile(file, content.data(), bytes, &written, nullptr) || !FlushFileBuffers(file)) {
+        error = GetLastError();
+    } else if (written != bytes) {
+        error = ERROR_DISK_FULL;
+    }
     CloseHandle(file);
-    return complete;
+    return error;
+}
+
+// The system's own words for an error, without the line end it comes with; the number when the
+// system has none.
+std::wstring system_reason(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = length > 0 ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? L"エラー " + std::to_wstring(error) : reason;
 }
 
 } // namespace
 
-void load_settings(LayoutBlock& block) {
-    if (loading_on_this_thread) {
-        return;
-    }
-    std::unique_lock guard(settings.lock, std::try_to_lock);
-    if (!guard.owns_lock()) {
-        return;
-    }
-    loading_on_this_thread = true;
-
+LoadResult load_settings(LayoutBlock& block) {
+    // The load shows no message and runs no message loop, so it never nests on this thread.
+    const std::scoped_lock guard(settings.lock);
     const wchar_t* section = settings.section.c_str();
     const wchar_t* file = settings.file_path.c_str();
     wchar_t layout[layout_units];
     const DWORD length = GetPrivateProfileStringW(section, L"layout", L"", layout,
                                                   static_cast<DWORD>(layout_units), file);
-    load_layout_file(std::u16string_view(as_utf16(layout), length), block);
+    const LoadResult result =
+        load_layout_file(std::u16string_view(as_utf16(layout), length), block);
 
     for (const OptionKey& option : option_keys) {
         const int value = static_cast<int>(
@@ -119,21 +123,37 @@ void load_settings(LayoutBlock& block) {
             block.*option.value = value;
         }
     }
-    loading_on_this_thread = false;
+    return result;
 }
 
-void save_settings(const LayoutBlock& block) {
+SaveOutcome save_settings(const LayoutBlock& block) {
     // The new file replaces the old one in one step, so a failed or interrupted save leaves the
     // old settings whole; a temporary file that could not take its place is removed.
     if (settings.file_path.empty()) {
-        return;
+        // The executable's path is too long to name a file beside it.
+        return {SaveResult::failed, ERROR_FILENAME_EXCED_RANGE};
     }
     const std::wstring temporary = settings.file_path + L".tmp";
-    if (!write_utf16_file(temporary, settings_file_text(block)) ||
+    DWORD error = write_utf16_file(temporary, settings_file_text(block));
+    if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporary.c_str(), settings.file_path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.c_str());
+        error = GetLastError();
     }
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(temporary.c_str());
+        return {SaveResult::failed, error};
+    }
+    return {SaveResult::saved, ERROR_SUCCESS};
+}
+
+void report_save_outcome(const SaveOutcome& outcome, HWND owner) {
+    if (outcome.result == SaveResult::saved) {
+        return;
+    }
+    const std::wstring text = std::wstring(save_failure_text) + L"\n" + settings.file_path +
+                              L"\n\n" + system_reason(outcome.error);
+    MessageBoxW(owner, text.c_str(), save_failure_caption, MB_OK | MB_ICONERROR);
 }
 
 } // namespace hotaru

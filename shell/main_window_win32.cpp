@@ -7,6 +7,7 @@
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/shared_section_win32.h"
+#include "loader/layout_loader.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell_win32.h"
@@ -25,9 +26,15 @@ HICON off_icon = nullptr;
 NOTIFYICONDATAW tray_record{};
 bool tray_icon_added = false;
 
-// Retries an exit asked for while a load or an apply held the block.
-constexpr UINT_PTR exit_retry_timer = 1;
-constexpr UINT exit_retry_ms = 100;
+// The message the notification area sends to every top-level window when it starts anew (after
+// Explorer restarts): the icon must then be added again.
+UINT taskbar_created_message = 0;
+
+// Destroying the main window while WM_CREATE runs would fail its creation and end the program
+// with code 1, so an exit asked for meanwhile (from the nested loop of the start-up load's
+// message) is carried out once creation has finished.
+enum class ShellPhase { creating, exit_after_creation, running };
+ShellPhase shell_phase = ShellPhase::creating;
 
 constexpr wchar_t no_block_caption[] = L"ほたる64";
 constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
@@ -46,6 +53,13 @@ void add_tray_icon(HWND window) {
     lstrcpynW(tray_record.szTip, main_window_name, ARRAYSIZE(tray_record.szTip));
     Shell_NotifyIconW(NIM_ADD, &tray_record);
     tray_icon_added = true;
+}
+
+// The record holds the icon of the current state, on or off.
+void add_tray_icon_again() {
+    if (tray_icon_added) {
+        Shell_NotifyIconW(NIM_ADD, &tray_record);
+    }
 }
 
 void initialise_key_tables_for_keyboard(LayoutBlock& block) {
@@ -75,6 +89,7 @@ void release_everything() {
 LRESULT run_creation_sequence(HWND window) {
     main_window = window;
     tray_menu = LoadMenuW(instance_handle, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+    taskbar_created_message = RegisterWindowMessageW(L"TaskbarCreated");
     add_tray_icon(window);
     if (!create_block()) {
         // Taken down before the message, so that no tray action reaches a program without block
@@ -86,22 +101,24 @@ LRESULT run_creation_sequence(HWND window) {
     initialise_key_tables_for_keyboard(*block_view);
     load_settings_into_block();
     apply_hook_state(hook_state_from_layout());
+    if (shell_phase == ShellPhase::exit_after_creation) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    shell_phase = ShellPhase::running;
     return 0;
 }
 
 } // namespace
 
 void load_settings_into_block() {
-    const BlockHold hold;
-    load_settings(*block_view);
+    report_load_result(load_settings(*block_view), nullptr);
 }
 
 void exit_program() {
-    if (block_holds > 0) {
-        SetTimer(main_window, exit_retry_timer, exit_retry_ms, nullptr);
+    if (shell_phase != ShellPhase::running) {
+        shell_phase = ShellPhase::exit_after_creation;
         return;
     }
-    KillTimer(main_window, exit_retry_timer);
     DestroyWindow(main_window);
 }
 
@@ -122,13 +139,8 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_CREATE:
         return run_creation_sequence(window);
     case WM_CLOSE:
-        // As the default procedure would, but never under a running load.
+        // As the default procedure would, but never while the window is still being created.
         exit_program();
-        return 0;
-    case WM_TIMER:
-        if (wparam == exit_retry_timer) {
-            exit_program();
-        }
         return 0;
     case WM_DESTROY:
         release_everything();
@@ -141,6 +153,10 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
         handle_tray_notification(lparam);
         return 0;
     default:
+        if (message == taskbar_created_message && message != 0) {
+            add_tray_icon_again();
+            return 0;
+        }
         return DefWindowProcW(window, message, wparam, lparam);
     }
 }

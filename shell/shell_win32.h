@@ -24,11 +24,13 @@ void apply_hook_state(bool state);
 // On exactly when the block's layout field is non-empty.
 bool hook_state_from_layout();
 
-// load_settings into the block. The loader's message boxes run nested message loops, so an exit
-// chosen meanwhile is carried out only once the load has finished with the block.
+// load_settings into the block, then the loader's message, if any, with no owner. The message
+// comes once the load has finished with the block, so what its nested message loop delivers
+// (an exit, a reload, the settings dialog) finds the block whole.
 void load_settings_into_block();
 
-// Destroys the main window, which ends the program; waits for a running load first.
+// Destroys the main window, which ends the program; an exit asked for while the window is still
+// being created is carried out once creation has finished.
 void exit_program();
 
 // The tray icon's mouse actions (lparam carries the mouse message).

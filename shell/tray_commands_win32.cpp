@@ -20,8 +20,7 @@ void show_popup_menu() {
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, main_window, nullptr);
 }
 
-// A nested reload, asked for while a load's message box is open, is ignored by the settings
-// store. The hook state stays as it was even when the reload leaves no layout.
+// The hook state stays as it was even when the reload leaves no layout.
 void reload_settings() {
     load_settings_into_block();
 }

@@ -579,10 +579,10 @@ TEST(SettingsDialogEndToEnd, ExitChosenWhileTheDialogIsOpenEndsTheProgramCleanly
     EXPECT_EQ(calls[1].argument, 0);
 }
 
-// Apply's load may wait in the loader's message box while the tray asks for an exit: the program
-// ends only once Apply has finished with the block, and then cleanly.
-TEST(SettingsDialogEndToEnd, ExitChosenWhileApplyShowsTheLoaderMessageWaitsForApply) {
-    Session session(settings_text("kana.hot", ""));
+// Apply has loaded, copied the controls and saved before its message comes, so an exit chosen
+// while the message waits ends the program at once, message and dialog with it.
+TEST(SettingsDialogEndToEnd, ExitChosenWhileApplysMessageWaitsEndsTheProgramAtOnce) {
+    Session session(settings_text("kana.hot", "left_on=0\r\n"));
     ASSERT_TRUE(session.start());
     const SettingsDialog dialog = open_by_menu(*session.program);
     ASSERT_TRUE(complete(dialog));
@@ -592,16 +592,160 @@ TEST(SettingsDialogEndToEnd, ExitChosenWhileApplyShowsTheLoaderMessageWaitsForAp
     press_button(dialog.window, IDC_APPLY);
     const HWND box = wait_for_dialog(*session.program, loader_caption);
     ASSERT_NE(box, nullptr) << "the loader's message";
+    EXPECT_EQ(settings_value(session.folder, L"layout"), L"") << "Apply saved before its message";
+    EXPECT_EQ(settings_value(session.folder, L"left_on"), L"0");
 
     post_command(*session.program, IDM_EXIT);
-    ASSERT_TRUE(settle(*session.program));
-    EXPECT_TRUE(is_running(*session.program)) << "ended while Apply was still loading";
-    press_button(box, IDOK);
     EXPECT_EQ(wait_for_exit(*session.program), std::optional<DWORD>(0));
-    EXPECT_EQ(settings_value(session.folder, L"layout"), L"") << "Apply finished and saved";
     const std::vector<HookCall> calls = hook_calls(session.folder);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().argument, 0);
+    EXPECT_EQ(calls.back(), (HookCall{0, -1}));
+}
+
+// The settings options of the files below, other than their defaults, so that a save of zeros
+// from destroyed controls would show.
+constexpr std::string_view chosen_options = "key_repeat=0\r\nalphabet_kana=1\r\n"
+                                            "left_thumb_shift=4\r\nright_thumb_shift=5\r\n"
+                                            "left_continuation=0\r\nthumb_shift_range=30\r\n";
+
+// While Apply's message waits the dialog takes no input, and a close that reaches it anyway
+// (here posted, as another program could) is carried out once Apply has finished: the file keeps
+// what Apply saved, taken from the open dialog, and 終了 ends the program afterwards. Also when
+// the dialog was opened while the start-up load's message still waited: the dialog shows the
+// settings as read, not a block being rebuilt.
+TEST(SettingsDialogEndToEnd, CloseWhileApplysMessageWaitsComesAfterApply) {
+    struct Case {
+        const char* name;
+        bool during_start_up_message;
+        int first_button; // 適用 or OK: the Apply whose message waits
+        int close_button; // pressed while the message waits
+    };
+    const Case cases[] = {
+        {"適用, then キャンセル", false, IDC_APPLY, IDCANCEL},
+        {"適用, then OK", false, IDC_APPLY, IDOK},
+        {"OK, then キャンセル", false, IDOK, IDCANCEL},
+        {"during the start-up message: OK, then キャンセル", true, IDOK, IDCANCEL},
+        {"during the start-up message: 適用, then OK", true, IDC_APPLY, IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(settings_text("missing.hot", chosen_options));
+        session.program.emplace(session.folder);
+        ASSERT_NE(wait_for_main_window(*session.program), nullptr);
+        HWND start_up_box = wait_for_dialog(*session.program, loader_caption);
+        ASSERT_NE(start_up_box, nullptr);
+        if (!c.during_start_up_message) {
+            press_button(start_up_box, IDOK);
+            ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
+            start_up_box = nullptr;
+        }
+        const SettingsDialog dialog = open_by_menu(*session.program);
+        ASSERT_TRUE(complete(dialog));
+        EXPECT_EQ(selection(dialog.thumb_shift(IDC_LEFT_KEY)), 4) << "the settings as read";
+        EXPECT_EQ(slider_position(dialog.thumb_shift(IDC_RANGE_SLIDER)), 30);
+
+        // The layout field is empty (the file was missing): Apply's load fails.
+        press_button(dialog.window, c.first_button);
+        HWND box = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            for (HWND window : windows_of(session.program->process_id, L"#32770")) {
+                if (window != start_up_box && IsWindowVisible(window) &&
+                    window_text(window) == loader_caption) {
+                    box = window;
+                    return true;
+                }
+            }
+            return false;
+        })) << "Apply's message";
+        EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.window) << "modal to the dialog";
+        EXPECT_FALSE(IsWindowEnabled(dialog.window)) << "the dialog takes no input";
+        const std::string saved = read_file(session.folder.path / L"hotaru.ini");
+        EXPECT_EQ(settings_value(session.folder, L"left_thumb_shift"), L"4");
+        EXPECT_EQ(settings_value(session.folder, L"thumb_shift_range"), L"30");
+        EXPECT_EQ(settings_value(session.folder, L"alphabet_kana"), L"1");
+
+        press_button(dialog.window, c.close_button);
+        ASSERT_TRUE(settle(*session.program));
+        EXPECT_TRUE(IsWindowVisible(dialog.window)) << "the close waits for Apply";
+        press_button(box, IDOK);
+        ASSERT_TRUE(closes(dialog.window));
+        ASSERT_TRUE(settle(*session.program));
+        EXPECT_EQ(read_file(session.folder.path / L"hotaru.ini"), saved)
+            << "nothing saved after Apply's own save";
+        for (HWND window : windows_of(session.program->process_id, L"#32770")) {
+            EXPECT_TRUE(window == start_up_box || !IsWindowVisible(window))
+                << "no second message: OK ran no second Apply";
+        }
+        if (start_up_box != nullptr) {
+            press_button(start_up_box, IDOK);
+        }
+        post_command(*session.program, IDM_EXIT);
+        EXPECT_EQ(wait_for_exit(*session.program), std::optional<DWORD>(0));
+    }
+}
+
+// A save that fails says so, modal to the dialog, with the file's path; the file stays as it
+// was and the block keeps the values. Wine as root writes over read-only files, so a file held
+// open without sharing stands for one that cannot be replaced, beside a folder in its place.
+TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
+    for (const bool folder_in_place : {false, true}) {
+        SCOPED_TRACE(folder_in_place ? "a folder where the file should be"
+                                     : "the file held open without sharing");
+        Session session(settings_text("kana.hot", "left_on=0\r\n"));
+        const fs::path settings_file = session.folder.path / L"hotaru.ini";
+        const std::string old_bytes = folder_in_place ? "" : read_file(settings_file);
+        if (folder_in_place) {
+            // No settings to read: the defaults, and the loader's message about no layout.
+            fs::remove(settings_file);
+            fs::create_directory(settings_file);
+            session.program.emplace(session.folder);
+            ASSERT_NE(wait_for_main_window(*session.program), nullptr);
+            const HWND start_up_box = wait_for_dialog(*session.program, loader_caption);
+            ASSERT_NE(start_up_box, nullptr);
+            press_button(start_up_box, IDOK);
+            ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
+        } else {
+            ASSERT_TRUE(session.start());
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (!folder_in_place) {
+            held = CreateFileW(settings_file.wstring().c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        const SettingsDialog dialog = open_by_menu(*session.program);
+        ASSERT_TRUE(complete(dialog));
+        const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
+        type_over(edit, L"kana.hot");
+        click_box(dialog.layout(IDC_ALPHABET_KANA)); // 0 -> 1
+        ASSERT_TRUE(wait_until([&] {
+            return window_text(edit) == L"kana.hot" &&
+                   checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
+        }));
+        press_button(dialog.window, IDC_APPLY);
+        const HWND box = wait_for_dialog(*session.program, L"ほたる64");
+        ASSERT_NE(box, nullptr) << "the save's message";
+        const std::wstring text = message_box_text(box);
+        EXPECT_TRUE(text.starts_with(L"設定を保存できませんでした。\n" + settings_file.wstring()))
+            << "says what and where";
+        EXPECT_GT(text.size(), std::wstring(L"設定を保存できませんでした。\n").size() +
+                                   settings_file.wstring().size() + 2)
+            << "and why";
+        EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.window);
+        press_button(box, IDOK);
+        ASSERT_TRUE(wait_until_gone(box));
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+            EXPECT_EQ(read_file(settings_file), old_bytes) << "the old file byte for byte";
+        } else {
+            EXPECT_TRUE(fs::is_directory(settings_file));
+        }
+        EXPECT_FALSE(fs::exists(session.folder.path / L"hotaru.ini.tmp"));
+        EXPECT_EQ(block_now()->alphabet_kana, 1) << "the block keeps the new value";
+        EXPECT_TRUE(IsWindow(dialog.window)) << "Apply leaves the dialog open";
+        press_button(dialog.window, IDCANCEL);
+        EXPECT_TRUE(closes(dialog.window));
+    }
 }
 
 } // namespace

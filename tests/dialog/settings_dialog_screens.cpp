@@ -1,4 +1,5 @@
-// Shows both pages of the settings dialog of the real program, one after the other, for
+// Shows both pages of the settings dialog of the real program, one after the other, and the
+// message of a save that fails, for
 // scripts/screenshots.sh: for each page it creates NAME.ready in the folder given as the
 // argument and waits for the script to answer with NAME.done once it has taken the screenshot.
 #include <windows.h>
@@ -45,6 +46,22 @@ int show_pages(const fs::path& folder) {
     click_tab(tab, 1);
     if (!wait_until([&] { return IsWindowVisible(thumb_shift_page) != FALSE; }) ||
         !show_for_screenshot(folder, L"thumb_shift_page")) {
+        return 1;
+    }
+    // The message of a save that fails: the settings file held open without sharing.
+    const std::wstring settings_file = (scratch.path / L"hotaru.ini").wstring();
+    HANDLE held =
+        CreateFileW(settings_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    press_button(dialog, IDC_APPLY);
+    const HWND save_failure = wait_for_dialog(program, L"ほたる64");
+    const bool shown = save_failure != nullptr && show_for_screenshot(folder, L"save_failure");
+    if (save_failure != nullptr) {
+        press_button(save_failure, IDOK);
+        wait_until_gone(save_failure);
+    }
+    CloseHandle(held);
+    if (!shown) {
+        std::cerr << "the save's message did not show\n";
         return 1;
     }
     press_button(dialog, IDCANCEL);

@@ -1,5 +1,5 @@
 // The layout file loader on the platform: path resolution against the executable's directory,
-// the existence test, the two messages and what the block holds afterwards.
+// the existence test, the results and their two messages, and what the block holds afterwards.
 #include "loader/layout_loader.h"
 
 #include <gtest/gtest.h>
@@ -106,39 +106,26 @@ class LayoutLoaderTest : public ::testing::Test {
 
 TEST_F(LayoutLoaderTest, FileThatDoesNotOpenLeavesTheTablesAndClearsLayout) {
     write_file(scratch + L"good.hot", "[シフト無し]\r\nあ,い,2う\r\n[2右親指シフト]\r\nか,\r\n");
-    write_file(scratch + L"locked.hot", small_layout);
     CreateDirectoryW((scratch + L"folder.hot").c_str(), nullptr);
 
     struct Case {
         const char* rule;
         std::wstring path;
-        bool hold_open = false;
     };
     const Case cases[] = {
         {"missing file", scratch + L"missing.hot"},
         {"missing relative file", L"loader_scratch\\missing.hot"},
         {"empty path names the executable's directory", L""},
         {"a directory", scratch + L"folder.hot"},
-        {"a file another program holds open", scratch + L"locked.hot", true},
     };
     for (const Case& c : cases) {
-        MessageBoxWatcher watcher;
-        load_layout_file(to_utf16(scratch + L"good.hot"), *block);
+        ASSERT_EQ(load_layout_file(to_utf16(scratch + L"good.hot"), *block), LoadResult::loaded);
         ASSERT_EQ(cell(*block, 2, 2, 0).count, 1u) << "the previous layout is loaded";
         const std::int32_t highest_before = highest_layer;
         auto before = std::make_unique<LayoutBlock>(*block);
         before->layout[0] = 0;
 
-        HANDLE held = INVALID_HANDLE_VALUE;
-        if (c.hold_open) {
-            held = CreateFileW(c.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        }
-        load_layout_file(to_utf16(c.path), *block);
-        if (held != INVALID_HANDLE_VALUE) {
-            CloseHandle(held);
-        }
-        EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{missing_file}) << c.rule;
+        EXPECT_EQ(load_layout_file(to_utf16(c.path), *block), LoadResult::missing_file) << c.rule;
         EXPECT_EQ(layout_field(), u"") << c.rule;
         EXPECT_EQ(std::memcmp(before.get(), block.get(), sizeof(LayoutBlock)), 0)
             << c.rule << ": the tables, flags and working fields stay";
@@ -146,13 +133,61 @@ TEST_F(LayoutLoaderTest, FileThatDoesNotOpenLeavesTheTablesAndClearsLayout) {
     }
 }
 
-TEST_F(LayoutLoaderTest, MessageBoxHasOneButtonAndNoOwner) {
-    MessageBoxWatcher watcher;
-    load_layout_file(u"", *block);
-    const auto boxes = watcher.boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].buttons, 1);
-    EXPECT_FALSE(boxes[0].owned);
+// An editor may keep the file open while the user tries it: the file is there, and it is read
+// whenever the holder lets others read it.
+TEST_F(LayoutLoaderTest, FileHeldOpenByAnotherProgramIsPresent) {
+    const std::wstring path = scratch + L"held.hot";
+    write_file(path, small_layout);
+    struct Case {
+        const char* holder;
+        DWORD sharing;
+        std::uint32_t codes_on_key_0;
+    };
+    const Case cases[] = {
+        {"shares everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1},
+        {"shares reading", FILE_SHARE_READ, 1},
+        {"shares reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, 1},
+        {"shares nothing: present, nothing to read", 0, 0},
+    };
+    for (const Case& c : cases) {
+        cell(*block, 0, 0, 0).count = 7;
+        HANDLE held =
+            CreateFileW(path.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.holder;
+        EXPECT_EQ(load_layout_file(to_utf16(path), *block), LoadResult::loaded) << c.holder;
+        CloseHandle(held);
+        EXPECT_EQ(layout_field(), to_utf16(path)) << c.holder;
+        EXPECT_EQ(cell(*block, 0, 0, 0).count, c.codes_on_key_0) << c.holder;
+    }
+}
+
+// Both failures as the user sees them: the loader's caption, one OK button, owned by the window
+// the caller names (the settings dialog) or by none.
+TEST_F(LayoutLoaderTest, ReportShowsTheFailureModalToTheGivenOwner) {
+    HWND owner = CreateWindowW(L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    struct Case {
+        LoadResult result;
+        HWND owner;
+        std::vector<std::wstring> texts;
+    };
+    const Case cases[] = {
+        {LoadResult::missing_file, nullptr, {missing_file}},
+        {LoadResult::name_too_long, nullptr, {name_too_long}},
+        {LoadResult::missing_file, owner, {missing_file}},
+        {LoadResult::loaded, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        MessageBoxWatcher watcher;
+        report_load_result(c.result, c.owner);
+        EXPECT_EQ(watcher.texts(), c.texts);
+        for (const auto& box : watcher.boxes()) {
+            EXPECT_EQ(box.buttons, 1);
+            EXPECT_EQ(box.owned, c.owner != nullptr);
+        }
+    }
+    DestroyWindow(owner);
 }
 
 TEST_F(LayoutLoaderTest, RelativePathIsTakenFromTheExecutablesDirectory) {
@@ -164,9 +199,7 @@ TEST_F(LayoutLoaderTest, RelativePathIsTakenFromTheExecutablesDirectory) {
     write_file(elsewhere + L"loader_scratch\\layouts\\std.hot", "[シフト無し]\r\nい,う\r\n");
     ASSERT_TRUE(SetCurrentDirectoryW(elsewhere.c_str()));
 
-    MessageBoxWatcher watcher;
-    load_layout_file(u"loader_scratch\\layouts\\std.hot", *block);
-    EXPECT_TRUE(watcher.texts().empty());
+    EXPECT_EQ(load_layout_file(u"loader_scratch\\layouts\\std.hot", *block), LoadResult::loaded);
     EXPECT_EQ(layout_field(), u"loader_scratch\\layouts\\std.hot") << "kept relative";
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
     EXPECT_EQ(cell(*block, 0, 0, 1).count, 0u) << "read from the executable's directory";
@@ -175,9 +208,7 @@ TEST_F(LayoutLoaderTest, RelativePathIsTakenFromTheExecutablesDirectory) {
 TEST_F(LayoutLoaderTest, AbsolutePathIsUsedAndStoredUnchanged) {
     write_file(scratch + L"std.hot", small_layout);
     const std::wstring path = scratch + L"std.hot";
-    MessageBoxWatcher watcher;
-    load_layout_file(to_utf16(path), *block);
-    EXPECT_TRUE(watcher.texts().empty());
+    EXPECT_EQ(load_layout_file(to_utf16(path), *block), LoadResult::loaded);
     EXPECT_EQ(layout_field(), to_utf16(path));
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
     EXPECT_EQ(block->mode_defined[0], 1);
@@ -191,21 +222,20 @@ TEST_F(LayoutLoaderTest, PathLengthDecidesWhetherLayoutIsStored) {
     for (const Case& c : {Case{259, L'a'}, Case{260, L'b'}, Case{300, L'c'}}) {
         const std::wstring path = layout_with_path_length(c.length, c.letter);
         ASSERT_EQ(path.size(), c.length);
-        MessageBoxWatcher watcher;
         std::memset(block->layout, 0, sizeof block->layout);
         cell(*block, 0, 0, 0).count = 0;
-        load_layout_file(to_utf16(path), *block);
+        const LoadResult result = load_layout_file(to_utf16(path), *block);
         if (c.length < 260) {
-            EXPECT_TRUE(watcher.texts().empty()) << c.length;
+            EXPECT_EQ(result, LoadResult::loaded) << c.length;
             EXPECT_EQ(layout_field(), to_utf16(path)) << c.length;
             EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << c.length;
         } else if (opens_unshared(path)) {
             // The platform opens paths this long: loaded, then rejected by name.
-            EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{name_too_long}) << c.length;
+            EXPECT_EQ(result, LoadResult::name_too_long) << c.length;
             EXPECT_EQ(layout_field(), u"") << c.length;
             EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << c.length << ": the new tables stay";
         } else {
-            EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{missing_file}) << c.length;
+            EXPECT_EQ(result, LoadResult::missing_file) << c.length;
             EXPECT_EQ(layout_field(), u"") << c.length;
         }
     }
@@ -220,9 +250,7 @@ TEST_F(LayoutLoaderTest, LargeFileLoads) {
     }
     text += small_layout;
     write_file(scratch + L"large.hot", text);
-    MessageBoxWatcher watcher;
-    load_layout_file(to_utf16(scratch + L"large.hot"), *block);
-    EXPECT_TRUE(watcher.texts().empty());
+    EXPECT_EQ(load_layout_file(to_utf16(scratch + L"large.hot"), *block), LoadResult::loaded);
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
 }
 

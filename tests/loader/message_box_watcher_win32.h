@@ -1,13 +1,12 @@
-// Dismisses the layout loader's message boxes while a test runs: a thread finds each box of
-// this process with the loader's caption, records its text, its buttons and its owner, and
-// presses OK. Used by the loader's and the settings store's tests.
+// Dismisses message boxes while a test runs: a thread finds each box of this process with the
+// given caption (the layout loader's by default), records its text, its buttons and its owner,
+// and presses OK. Used by the loader's and the settings store's tests.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,9 +24,8 @@ struct SeenBox {
 
 class MessageBoxWatcher {
   public:
-    // `on_box` runs on the watcher thread while the box is still open, before OK is pressed.
-    explicit MessageBoxWatcher(std::function<void(HWND)> on_box = {})
-        : on_box_(std::move(on_box)), thread_([this] { watch(); }) {}
+    explicit MessageBoxWatcher(std::wstring caption = loader_caption)
+        : caption_(std::move(caption)), thread_([this] { watch(); }) {}
     ~MessageBoxWatcher() {
         stop_ = true;
         thread_.join();
@@ -53,16 +51,18 @@ class MessageBoxWatcher {
 
   private:
     struct Search {
+        const std::wstring* caption;
         HWND found = nullptr;
     };
     static BOOL CALLBACK find_box(HWND window, LPARAM parameter) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
+        auto* search = reinterpret_cast<Search*>(parameter);
         wchar_t caption[64] = {};
         GetWindowTextW(window, caption, 64);
         if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            std::wstring(caption) == loader_caption) {
-            reinterpret_cast<Search*>(parameter)->found = window;
+            *search->caption == caption) {
+            search->found = window;
             return FALSE;
         }
         return TRUE;
@@ -84,7 +84,7 @@ class MessageBoxWatcher {
     }
     void watch() {
         while (!stop_) {
-            Search search;
+            Search search{&caption_};
             EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
             if (search.found == nullptr) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -97,9 +97,6 @@ class MessageBoxWatcher {
                 std::scoped_lock guard(mutex_);
                 boxes_.push_back(box);
             }
-            if (on_box_) {
-                on_box_(search.found);
-            }
             PostMessageW(search.found, WM_COMMAND, IDOK, 0);
             while (!stop_ && IsWindow(search.found)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -107,7 +104,7 @@ class MessageBoxWatcher {
         }
     }
 
-    std::function<void(HWND)> on_box_;
+    std::wstring caption_;
     mutable std::mutex mutex_;
     std::vector<SeenBox> boxes_;
     std::atomic<bool> stop_{false};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -378,6 +380,42 @@ TEST_F(SectionParser, CharactersWithoutCodeAddNothing) {
         EXPECT_EQ(cell_codes(0), (Codes{0x11, 0x12}));
         EXPECT_EQ(highest_layer, 0);
     }
+}
+
+// Any program of the user's session can write the block: the working fields and the tables the
+// parser could read back from it may hold anything. A table outside the block stores nothing,
+// keys come from the program's own table, and a count beyond 50 takes no code.
+TEST_F(SectionParser, WorkingFieldsAndTablesInTheBlockAreNotTrusted) {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    struct Table {
+        std::int32_t layer;
+        std::int32_t mode;
+    };
+    for (const Table table : {Table{-1, 0}, Table{51, 0}, Table{lowest, 0}, Table{highest, 0},
+                              Table{0, -1}, Table{0, 12}, Table{50, highest}}) {
+        SCOPED_TRACE(testing::Message() << "layer " << table.layer << " mode " << table.mode);
+        auto before = std::make_unique<LayoutBlock>(*block_);
+        parse({u"あ,い,3か"}, table.layer, table.mode);
+        before->load_layer = table.layer;
+        before->load_mode = table.mode;
+        EXPECT_EQ(std::memcmp(before.get(), block_.get(), sizeof(LayoutBlock)), 0)
+            << "the section is passed over";
+        EXPECT_EQ(highest_layer, 0);
+    }
+
+    for (std::int32_t& key : block_->scan_to_key) {
+        key = highest;
+    }
+    block_->load_key = lowest;
+    KeyEntry& third = cell(*block_, 0, 0, 2);
+    third.count = 0xFFFFFFFFu;
+    parse({u"あ,い,3か"});
+    EXPECT_EQ(cell_codes(0), (Codes{0x11})) << "keys from the program's own table";
+    EXPECT_EQ(cell_codes(1), (Codes{0x12}));
+    EXPECT_EQ(third.count, 0xFFFFFFFFu) << "a count beyond 50 takes no code";
+    EXPECT_EQ(block_->load_key, 2) << "load_key still shows the last item's key";
+    EXPECT_EQ(highest_layer, 3);
 }
 
 } // namespace

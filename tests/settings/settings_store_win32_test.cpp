@@ -1,20 +1,17 @@
 // The settings file beside this test executable: what a load puts into the block, what a save
-// writes, and how a save that cannot replace the file leaves it.
+// writes, and how a save that cannot replace the file fails, leaves it and is reported.
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "block/wide_text.h"
@@ -25,8 +22,6 @@ namespace hotaru {
 namespace {
 
 using test_support::MessageBoxWatcher;
-
-constexpr wchar_t missing_file[] = L"配列定義ファイルがありません";
 
 void write_bytes(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -141,11 +136,9 @@ void PrintTo(const Options& o, std::ostream* out) {
 TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndLoadsTheEmptyPath) {
     std::memset(block.get(), 0x5A, sizeof(LayoutBlock));
     fill_scan_to_key(*block);
-    MessageBoxWatcher watcher;
-    load_settings(*block);
-    EXPECT_EQ(options_of(*block), defaults);
-    EXPECT_EQ(watcher.texts(), std::vector<std::wstring>{missing_file})
+    EXPECT_EQ(load_settings(*block), LoadResult::missing_file)
         << "the loader was called with the empty path";
+    EXPECT_EQ(options_of(*block), defaults);
     EXPECT_EQ(block->layout[0], 0);
 }
 
@@ -173,7 +166,6 @@ TEST_F(SettingsStoreTest, ValuesAreStoredAsTheKeyTypeSays) {
     };
     for (const Case& c : cases) {
         write_bytes(ini, std::string("[parameter]\r\n") + c.line + "\r\n");
-        MessageBoxWatcher watcher;
         load_settings(*block);
         EXPECT_EQ(options_of(*block), c.expected) << c.line;
     }
@@ -194,15 +186,15 @@ TEST_F(SettingsStoreTest, LayoutValueIsCutTo259Characters) {
         value += static_cast<char>(c); // the build tree's path is ASCII
     }
     write_bytes(ini, "[parameter]\r\nlayout=" + value + "\r\n");
-    MessageBoxWatcher watcher;
-    load_settings(*block);
-    EXPECT_TRUE(watcher.texts().empty());
+    EXPECT_EQ(load_settings(*block), LoadResult::loaded);
     EXPECT_EQ(std::u16string(block->layout), to_utf16(path));
 }
 
 TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrder) {
     set_defaults(u"std.hot");
-    save_settings(*block);
+    const SaveOutcome outcome = save_settings(*block);
+    EXPECT_EQ(outcome.result, SaveResult::saved);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
     const std::vector<std::wstring> expected{
         L"[parameter]",         L"layout=std.hot",       L"key_repeat=1",
         L"alphabet_kana=0",     L"left_thumb_shift=2",   L"right_thumb_shift=3",
@@ -240,9 +232,7 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
 
     auto loaded = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*loaded);
-    MessageBoxWatcher watcher;
-    load_settings(*loaded);
-    EXPECT_TRUE(watcher.texts().empty()) << "the layout was found";
+    EXPECT_EQ(load_settings(*loaded), LoadResult::loaded) << "the layout was found";
     EXPECT_EQ(std::u16string(loaded->layout), to_utf16(relative));
     EXPECT_EQ(cell(*loaded, 0, 0, 0).count, 1u);
     EXPECT_EQ(options_of(*loaded), options_of(*block));
@@ -250,10 +240,7 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
 
 TEST_F(SettingsStoreTest, SaveAfterFailedLoadWritesEmptyLayout) {
     write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n");
-    {
-        MessageBoxWatcher watcher;
-        load_settings(*block);
-    }
+    EXPECT_EQ(load_settings(*block), LoadResult::missing_file);
     save_settings(*block);
     const auto lines = utf16_lines(read_bytes(ini));
     ASSERT_EQ(lines.size(), 13u);
@@ -275,88 +262,92 @@ TEST_F(SettingsStoreTest, ExtraKeysAndSectionsVanishOnSave) {
 
 constexpr char old_content[] = "[parameter]\r\nlayout=old.hot\r\n";
 
-TEST_F(SettingsStoreTest, FileHeldOpenByAnotherProgramStaysIntact) {
-    set_defaults(u"new.hot");
-    write_bytes(ini, old_content);
-    HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    save_settings(*block);
-    CloseHandle(held);
-    EXPECT_EQ(read_bytes(ini), old_content);
-    EXPECT_FALSE(exists(temporary));
-}
-
-TEST_F(SettingsStoreTest, ReadOnlyFileStaysIntact) {
-    set_defaults(u"new.hot");
-    write_bytes(ini, old_content);
-    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
-    HANDLE writable =
-        CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (writable != INVALID_HANDLE_VALUE) {
-        CloseHandle(writable);
-        GTEST_SKIP() << "read-only files are writable for this user (Wine as root)";
-    }
-    save_settings(*block);
-    EXPECT_EQ(read_bytes(ini), old_content);
-    EXPECT_FALSE(exists(temporary));
-}
-
-// A reload asked for from inside the message box's nested message loop, the way the tray
-// menu's command arrives while a load waits for the user.
-std::atomic<int> nested_calls{0};
-std::atomic<bool> nested_returned{false};
-LayoutBlock* nested_block = nullptr;
-
-LRESULT CALLBACK reload_window(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_APP) {
-        ++nested_calls;
-        load_settings(*nested_block);
-        nested_returned = true;
-        return 0;
-    }
-    return DefWindowProcW(window, message, w, l);
-}
-
-TEST_F(SettingsStoreTest, NestedLoadWhileOneRunsReturnsAtOnce) {
-    write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nkey_repeat=0\r\n");
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = reload_window;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"NestedReloadTest";
-    RegisterClassW(&window_class);
-    HWND window = CreateWindowW(L"NestedReloadTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                window_class.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
-
-    auto nested = std::make_unique<LayoutBlock>();
-    std::memset(nested.get(), 0x77, sizeof(LayoutBlock));
-    nested_block = nested.get();
-    {
-        MessageBoxWatcher watcher([window](HWND) {
-            PostMessageW(window, WM_APP, 0, 0);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!nested_returned && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A save that cannot replace the file fails, says why, and leaves the old file byte for byte. As
+// root, Wine lets the read-only attribute be written over; a file held open without sharing
+// and a folder in the file's place fail everywhere.
+TEST_F(SettingsStoreTest, SaveThatCannotReplaceTheFileFailsAndKeepsIt) {
+    enum class Obstacle { held_open, folder, read_only };
+    struct Case {
+        const char* name;
+        Obstacle obstacle;
+    };
+    const Case cases[] = {
+        {"held open by another program without sharing", Obstacle::held_open},
+        {"a folder where the file should be", Obstacle::folder},
+        {"read-only", Obstacle::read_only},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_settings();
+        RemoveDirectoryW(ini.c_str());
+        set_defaults(u"new.hot");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        switch (c.obstacle) {
+        case Obstacle::held_open:
+            write_bytes(ini, old_content);
+            held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            break;
+        case Obstacle::folder:
+            ASSERT_TRUE(CreateDirectoryW(ini.c_str(), nullptr));
+            break;
+        case Obstacle::read_only:
+            write_bytes(ini, old_content);
+            SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+            if (HANDLE writable =
+                    CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                writable != INVALID_HANDLE_VALUE) {
+                CloseHandle(writable);
+                std::puts("skipped: read-only files are writable for this user (Wine as root)");
+                continue;
             }
-            if (!nested_returned) {
-                std::fputs("the nested load_settings did not return: it waits on its own lock\n",
-                           stderr);
-                std::abort();
-            }
-        });
-        load_settings(*block);
-        EXPECT_EQ(watcher.texts().size(), 1u) << "the nested load showed no box of its own";
+            break;
+        }
+        const SaveOutcome outcome = save_settings(*block);
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
+        EXPECT_EQ(outcome.result, SaveResult::failed);
+        EXPECT_NE(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+        if (c.obstacle == Obstacle::folder) {
+            EXPECT_TRUE(GetFileAttributesW(ini.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        } else {
+            EXPECT_EQ(read_bytes(ini), old_content);
+        }
+        EXPECT_FALSE(exists(temporary));
+        EXPECT_EQ(std::u16string(block->layout), u"new.hot") << "the block keeps the new values";
     }
-    EXPECT_EQ(nested_calls, 1);
-    EXPECT_EQ(nested->key_repeat, 0x77) << "the nested load changed nothing";
-    EXPECT_EQ(block->key_repeat, 0) << "the outer load went on";
-    DestroyWindow(window);
+    RemoveDirectoryW(ini.c_str());
+}
 
-    // The lock is free again afterwards.
-    write_bytes(ini, "[parameter]\r\nkey_repeat=1\r\n");
-    MessageBoxWatcher watcher;
-    load_settings(*block);
-    EXPECT_EQ(block->key_repeat, 1);
+TEST_F(SettingsStoreTest, FailedSaveIsReportedWithThePathAndTheSystemsReason) {
+    wchar_t* reason = nullptr;
+    FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, ERROR_ACCESS_DENIED, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+    ASSERT_NE(reason, nullptr);
+    std::wstring expected_reason(reason);
+    LocalFree(reason);
+    while (!expected_reason.empty() && std::iswspace(expected_reason.back())) {
+        expected_reason.pop_back();
+    }
+    struct Case {
+        SaveOutcome outcome;
+        std::vector<std::wstring> texts;
+    };
+    const Case cases[] = {
+        {{SaveResult::failed, ERROR_ACCESS_DENIED},
+         {L"設定を保存できませんでした。\n" + ini + L"\n\n" + expected_reason}},
+        {{SaveResult::saved, ERROR_SUCCESS}, {}},
+    };
+    for (const Case& c : cases) {
+        MessageBoxWatcher watcher(L"ほたる64");
+        report_save_outcome(c.outcome, nullptr);
+        EXPECT_EQ(watcher.texts(), c.texts);
+        for (const auto& box : watcher.boxes()) {
+            EXPECT_EQ(box.buttons, 1);
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 // The resident program from outside: start-up, the tray commands, the about box and exit, with
 // the recording hook library beside it.
+#include <windows.h>
+
+#include <sddl.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,22 +158,76 @@ struct NameHolder {
     }
 };
 
-// No writable view of the full block: the program says so and does not start.
+// A security descriptor naming `owner_sid` (text form) as the owner, with a DACL open to all.
+struct OwnedBy {
+    PSID owner = nullptr;
+    SECURITY_DESCRIPTOR descriptor{};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    explicit OwnedBy(PSID sid) : owner(sid) {
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+    }
+};
+
+std::vector<unsigned char> this_user() {
+    std::vector<unsigned char> buffer(256);
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+    CloseHandle(token);
+    return buffer;
+}
+
+HANDLE block_section_owned_by(PSID owner, DWORD size = sizeof(LayoutBlock)) {
+    OwnedBy security(owner);
+    return CreateFileMappingW(INVALID_HANDLE_VALUE, &security.attributes, PAGE_READWRITE, 0, size,
+                              as_wide(section_name));
+}
+
+// No writable view of the full block, or a section of the name that is not the program's own:
+// the program says so and does not start.
 TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
+    PSID administrators = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-544", &administrators));
+    std::vector<unsigned char> user = this_user();
+    PSID user_sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    enum class Holder { mutex, section_of_this_user, section_of_another_account, plain_section };
     struct Case {
         const char* name;
-        DWORD section_size; // 0: a mutex of that name instead
+        Holder holder;
+        DWORD section_size;
     };
     const Case cases[] = {
-        {"another kind of object holds the name", 0},
-        {"a smaller section of the name exists", 4096},
+        {"another kind of object holds the name", Holder::mutex, 0},
+        {"a smaller section of this user exists", Holder::section_of_this_user, 4096},
+        {"a larger section of this user exists", Holder::section_of_this_user,
+         sizeof(LayoutBlock) + 65536},
+        {"a section of the block's size owned by another account",
+         Holder::section_of_another_account, sizeof(LayoutBlock)},
+        {"a section of the block's size without an owner", Holder::plain_section,
+         sizeof(LayoutBlock)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const NameHolder holder{
-            c.section_size == 0 ? CreateMutexW(nullptr, FALSE, as_wide(section_name))
-                                : CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                                     0, c.section_size, as_wide(section_name))};
+        HANDLE handle = nullptr;
+        switch (c.holder) {
+        case Holder::mutex:
+            handle = CreateMutexW(nullptr, FALSE, as_wide(section_name));
+            break;
+        case Holder::section_of_this_user:
+            handle = block_section_owned_by(user_sid, c.section_size);
+            break;
+        case Holder::section_of_another_account:
+            handle = block_section_owned_by(administrators, c.section_size);
+            break;
+        case Holder::plain_section:
+            handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        c.section_size, as_wide(section_name));
+            break;
+        }
+        const NameHolder holder{handle};
         ASSERT_NE(holder.handle, nullptr);
         ScratchFolder folder;
         write_settings(folder, settings_with_layout);
@@ -180,6 +240,128 @@ TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
         EXPECT_EQ(wait_for_exit(program), 1u);
         EXPECT_FALSE(read_file(folder.path / L"enableHook.log").starts_with("1"));
     }
+    LocalFree(administrators);
+}
+
+// A block section of this user that is still there (held by the hook library of an earlier run)
+// is the program's own: it is reused with what it holds.
+TEST(StartUp, ReusesABlockSectionOfThisUser) {
+    std::vector<unsigned char> user = this_user();
+    const NameHolder holder{
+        block_section_owned_by(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)};
+    ASSERT_NE(holder.handle, nullptr);
+    auto* view = static_cast<LayoutBlock*>(MapViewOfFile(holder.handle, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    view->reserved_after_hook_enabled[0] = 0x5A; // never written by the program
+    UnmapViewOfFile(view);
+    RunningWithLayout run;
+    start_with_layout(run);
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->reserved_after_hook_enabled[0], 0x5A);
+    EXPECT_EQ(layout_of(*block), u"kana.hot");
+}
+
+// An editor that keeps the layout file open: the file is there and loads, without a message.
+TEST(StartUp, ALayoutFileHeldOpenByAnotherProgramLoads) {
+    for (const DWORD sharing :
+         {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}, DWORD{FILE_SHARE_READ}}) {
+        SCOPED_TRACE(sharing);
+        ScratchFolder folder;
+        RunningWithLayout::prepare(folder);
+        const std::wstring layout = (folder.path / L"kana.hot").wstring();
+        const NameHolder held{
+            CreateFileW(layout.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)};
+        ASSERT_NE(held.handle, INVALID_HANDLE_VALUE);
+        Program program(folder);
+        ASSERT_NE(wait_for_main_window(program), nullptr);
+        ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }))
+            << "no hook state: a message waits";
+        EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{1, 1}}));
+        EXPECT_EQ(layout_now(), u"kana.hot");
+        auto block = read_block();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
+    }
+}
+
+// Whether the notification area holds the program's icon: only an icon that is there can be
+// modified (uFlags 0 changes nothing).
+bool tray_has_icon(HWND window) {
+    NOTIFYICONDATAW probe{};
+    probe.cbSize = sizeof probe;
+    probe.hWnd = window;
+    probe.uID = 1;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+}
+
+// A restarted notification area has lost every icon and tells every window "TaskbarCreated".
+TEST(TrayIcon, ComesBackWhenTheNotificationAreaStartsAnew) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "converting");
+        RunningWithLayout run;
+        start_with_layout(run);
+        if (paused) {
+            post_command(run.program, IDM_PAUSE);
+            ASSERT_TRUE(wait_until([&] { return hook_calls(run.folder).size() == 2; }));
+        }
+        ASSERT_TRUE(tray_has_icon(run.program.window));
+        NOTIFYICONDATAW gone{};
+        gone.cbSize = sizeof gone;
+        gone.hWnd = run.program.window;
+        gone.uID = 1;
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+        ASSERT_FALSE(tray_has_icon(run.program.window));
+        PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        EXPECT_TRUE(wait_until([&] { return tray_has_icon(run.program.window); }));
+        EXPECT_EQ(hook_calls(run.folder).size(), paused ? 2u : 1u) << "the state stays";
+        EXPECT_EQ(hook_enabled_now(), paused ? 0 : 1);
+    }
+}
+
+// Another program of the session writes nonsense into the block: the row parser's working
+// fields, the scan table and a layout path without a terminator. A reload and the settings
+// dialog leave the program running.
+TEST(SharedBlock, NonsenseWrittenByAnotherProgramDoesNotEndTheProgram) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    auto scribble = [] {
+        HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, as_wide(section_name));
+        ASSERT_NE(section, nullptr);
+        auto* block = static_cast<LayoutBlock*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+        ASSERT_NE(block, nullptr);
+        block->load_layer = 0x7FFFFFFF;
+        block->load_mode = -5;
+        block->load_key = 1 << 30;
+        for (std::int32_t& key : block->scan_to_key) {
+            key = 0x40000000;
+        }
+        for (char16_t& unit : block->layout) {
+            unit = u'A';
+        }
+        UnmapViewOfFile(block);
+        CloseHandle(section);
+    };
+    scribble();
+    post_command(run.program, IDM_RELOAD);
+    ASSERT_TRUE(settle(run.program));
+    ASSERT_TRUE(is_running(run.program));
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(layout_of(*block), u"kana.hot");
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << "the reload's codes on their own keys";
+
+    scribble();
+    post_command(run.program, IDM_SETTINGS);
+    HWND dialog = wait_for_dialog(run.program, settings_caption);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(is_running(run.program));
+    press_button(dialog, IDCANCEL);
+    ASSERT_TRUE(wait_until_gone(dialog));
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_TRUE(is_running(run.program));
+    post_command(run.program, IDM_EXIT);
+    EXPECT_EQ(wait_for_exit(run.program), 0u);
 }
 
 TEST(Commands, PauseTogglesConversionWhileALayoutIsLoaded) {
@@ -236,23 +418,24 @@ TEST(Commands, ReloadKeepsTheConversionState) {
     EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}, {1, 1}}));
 }
 
-TEST(Commands, ReloadWhileALoadIsRunningIsIgnored) {
+// The start-up load's message comes once that load has finished, so a reload asked for while
+// it waits runs at once: the layout written meanwhile is loaded, and creation then switches
+// conversion on.
+TEST(Commands, ReloadWhileTheStartUpMessageWaitsLoadsAtOnce) {
     ScratchFolder folder;
-    write_settings(folder, "[parameter]\r\nlayout=missing.hot\r\n");
+    write_settings(folder, "[parameter]\r\nlayout=kana.hot\r\n");
     Program program(folder);
     ASSERT_NE(wait_for_main_window(program), nullptr);
     HWND box = wait_for_dialog(program, loader_caption);
     ASSERT_NE(box, nullptr);
-    // The message box's loop delivers the command while the first load still runs.
+    write_small_layout(folder, L"kana.hot");
     post_command(program, IDM_RELOAD);
-    ASSERT_TRUE(settle(program));
-    EXPECT_EQ(windows_of(program.process_id, L"#32770").size(), 1u);
+    ASSERT_TRUE(wait_until([] { return layout_now() == u"kana.hot"; }));
+    EXPECT_EQ(windows_of(program.process_id, L"#32770").size(), 1u) << "no second message";
+    EXPECT_TRUE(hook_calls(folder).empty()) << "creation waits for its message";
     press_button(box, IDOK);
     ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
-    ASSERT_TRUE(settle(program));
-    for (HWND window : windows_of(program.process_id, L"#32770")) {
-        EXPECT_FALSE(IsWindowVisible(window)) << "a second load ran after the first";
-    }
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{1, 1}}));
 }
 
 // However the settings dialog was opened and closed, conversion is on again afterwards when a
@@ -334,18 +517,20 @@ TEST(Exit, ClosingTheMainWindowEndsTheProgramToo) {
     EXPECT_EQ(hook_calls(run.folder).back(), (HookCall{0, -1}));
 }
 
-// An exit chosen while a load waits in the loader's message box ends the program once that load
-// has finished with the block, never under it.
-TEST(Exit, DuringALoadWaitsForTheLoadToFinish) {
+// An exit chosen while the loader's message waits: the load has finished with the block, so a
+// reload's message goes with the program at once. At start-up the exit waits until the window's
+// creation has finished, which the message is part of.
+TEST(Exit, WhileTheLoadersMessageWaits) {
     struct Case {
         const char* name;
         bool at_start; // else a reload after the layout file vanished
         bool close;    // WM_CLOSE instead of the exit command
     };
     const Case cases[] = {
-        {"exit during the load at start-up", true, false},
-        {"exit during a reload", false, false},
-        {"close during a reload", false, true},
+        {"exit during the start-up message", true, false},
+        {"close during the start-up message", true, true},
+        {"exit during a reload's message", false, false},
+        {"close during a reload's message", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,10 +550,11 @@ TEST(Exit, DuringALoadWaitsForTheLoadToFinish) {
         } else {
             post_command(run.program, IDM_EXIT);
         }
-        ASSERT_TRUE(settle(run.program));
-        EXPECT_TRUE(is_running(run.program)) << "ended while the load was still running";
-        EXPECT_TRUE(IsWindow(run.program.window));
-        press_button(box, IDOK);
+        if (c.at_start) {
+            ASSERT_TRUE(settle(run.program));
+            EXPECT_TRUE(is_running(run.program)) << "ended while the window was being created";
+            press_button(box, IDOK);
+        }
         EXPECT_EQ(wait_for_exit(run.program), 0u);
         const auto calls = hook_calls(run.folder);
         ASSERT_FALSE(calls.empty());
