@@ -97,8 +97,12 @@ class MessageBoxWatcher {
                 std::scoped_lock guard(mutex_);
                 boxes_.push_back(box);
             }
-            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-            while (!stop_ && IsWindow(search.found)) {
+            // Pressed again until the box is gone: a press that reaches a box still starting
+            // up (on a loaded machine) can be lost.
+            for (int wait = 0; !stop_ && IsWindow(search.found); ++wait) {
+                if (wait % 40 == 0) {
+                    PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
