@@ -12,6 +12,20 @@ void combine_group_flags(LayoutBlock& block) {
     }
 }
 
+// Sets the count of every cell of one layer to 0; the code bytes are not touched.
+void clear_layer(LayoutBlock& block, int layer) {
+    for (auto& mode : block.entries[layer]) {
+        for (KeyEntry& entry : mode) {
+            entry.count = 0;
+        }
+    }
+}
+
+void clear_and_load_layer(const SectionFile& file, int layer, LayoutBlock& block) {
+    clear_layer(block, layer);
+    load_layer_sections(file, layer, block);
+}
+
 } // namespace
 
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block) {
@@ -30,23 +44,20 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block)
     combine_group_flags(block);
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block) {
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
     }
-    for (auto& layer : block.entries) {
-        for (auto& mode : layer) {
-            for (KeyEntry& entry : mode) {
-                entry.count = 0;
-            }
-        }
-    }
     highest_layer = 0;
-    load_layer_sections(file, 0, block);
+    clear_and_load_layer(file, 0, block);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer, block);
+        clear_and_load_layer(file, layer, block);
     }
+    for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
+        clear_layer(block, layer);
+    }
+    filled.below = highest_layer + 1;
 }
 
 } // namespace hotaru

@@ -62,6 +62,22 @@ std::vector<unsigned char> read_file_bytes(const std::wstring& full_path, FileEn
     return bytes;
 }
 
+// What this process knows of the counts in the block it loads into. The program maps its one
+// block once, before the first load; a block at another address is one this process has not
+// loaded into yet, created or adopted, with counts possibly in every layer.
+struct LoadedBlock {
+    const LayoutBlock* block = nullptr;
+    FilledLayers filled;
+};
+LoadedBlock loaded_block;
+
+FilledLayers& filled_layers_of(const LayoutBlock& block) {
+    if (loaded_block.block != &block) {
+        loaded_block = {&block, {}};
+    }
+    return loaded_block.filled;
+}
+
 } // namespace
 
 void load_layout_file(std::u16string_view path, LayoutBlock& block) {
@@ -74,7 +90,7 @@ void load_layout_file(std::u16string_view path, LayoutBlock& block) {
     }
     FileEnd end = FileEnd::whole;
     const std::vector<unsigned char> bytes = read_file_bytes(full_path, end);
-    load_all_layers(decode_section_file(bytes, end), block);
+    load_all_layers(decode_section_file(bytes, end), block, filled_layers_of(block));
     // Checked after the load, so a name that is too long still leaves the new tables.
     if (path.size() >= static_cast<std::size_t>(layout_units)) {
         show_error(name_too_long_message);
