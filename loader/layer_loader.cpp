@@ -12,18 +12,11 @@ void combine_group_flags(LayoutBlock& block) {
     }
 }
 
-// Sets the count of every cell of one layer to 0; the code bytes are not touched.
-void clear_layer(LayoutBlock& block, int layer) {
-    for (auto& mode : block.entries[layer]) {
-        for (KeyEntry& entry : mode) {
-            entry.count = 0;
-        }
+// Sets the count of every cell of one layer and mode to 0; the code bytes are not touched.
+void clear_cells(LayoutBlock& block, int layer, int mode) {
+    for (KeyEntry& entry : block.entries[layer][mode]) {
+        entry.count = 0;
     }
-}
-
-void clear_and_load_layer(const SectionFile& file, int layer, LayoutBlock& block) {
-    clear_layer(block, layer);
-    load_layer_sections(file, layer, block);
 }
 
 } // namespace
@@ -32,6 +25,8 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block)
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
     for (int mode = 0; mode < mode_count; ++mode) {
+        // Cleared just before the parser fills them, while they are fresh in the cache.
+        clear_cells(block, layer, mode);
         read_section(file, layer, mode, buffer, section_buffer_units);
         // A first line of a single character counts as absent, like a missing section.
         if (buffer[0] == 0 || buffer[1] == 0) {
@@ -49,13 +44,15 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
         flag = 0;
     }
     highest_layer = 0;
-    clear_and_load_layer(file, 0, block);
+    load_layer_sections(file, 0, block);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        clear_and_load_layer(file, layer, block);
+        load_layer_sections(file, layer, block);
     }
     for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
-        clear_layer(block, layer);
+        for (int mode = 0; mode < mode_count; ++mode) {
+            clear_cells(block, layer, mode);
+        }
     }
     filled.below = highest_layer + 1;
 }

@@ -25,13 +25,13 @@ struct FilledLayers {
 };
 
 // Clears the flags and highest_layer, then reads layer 0 and layers 1.. up to the highest layer
-// referenced, each exactly once, in increasing order, clearing the counts of each layer just
-// before it is read; afterwards clears the layers that `filled` names and this load did not
-// read, and records in `filled` the layers this load filled. The block ends as if every count
-// had been cleared first.
+// referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
+// names and this load did not read, and records in `filled` the layers this load filled. The
+// block ends as if every count had been cleared first.
 void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled);
 
-// Reads the twelve sections of one layer into its cells.
+// Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
+// just before its section is read.
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block);
 
 } // namespace hotaru

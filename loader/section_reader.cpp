@@ -28,10 +28,6 @@ std::u16string_view trim(std::u16string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::u16string_view up_to_nul(std::u16string_view text) {
-    return text.substr(0, text.find(u'\0'));
-}
-
 // Section names match regardless of the case of ASCII letters, as the platform reader does.
 char16_t folded(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -180,19 +176,31 @@ TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std:
 
 // ---- Lines, headers and the lines a section hands out ----
 
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// A line of a section body, and where its first '=' and its first NUL are (npos for none).
+struct BodyLine {
+    std::u16string_view text;
+    std::size_t equals = npos;
+    std::size_t nul = npos;
+};
+
 // The lines of a range of the text, split at LF, CR and CRLF.
 struct LineWalk {
     std::u16string_view text;
     std::size_t at;
 
     bool done() const { return at >= text.size(); }
-    // The next line without its line end; `at` moves past the line end.
-    std::u16string_view next() {
+
+    // The next line without its line end; `at` moves past the line end. `look` sees every unit
+    // of the line with its position in the line.
+    template <typename Look> std::u16string_view next(Look look) {
         const char16_t* const data = text.data();
         const std::size_t size = text.size();
         const std::size_t begin = at;
         std::size_t end = begin;
         while (end < size && data[end] != u'\n' && data[end] != u'\r') {
+            look(end - begin, data[end]);
             ++end;
         }
         at = end + 1;
@@ -200,6 +208,21 @@ struct LineWalk {
             ++at;
         }
         return text.substr(begin, end - begin);
+    }
+    std::u16string_view next() {
+        return next([](std::size_t, char16_t) {});
+    }
+    // The next line with its '=' and NUL found in the same pass.
+    BodyLine next_body_line() {
+        BodyLine line;
+        line.text = next([&line](std::size_t i, char16_t c) {
+            if (c == u'=' && line.equals == npos) {
+                line.equals = i;
+            } else if (c == 0 && line.nul == npos) {
+                line.nul = i;
+            }
+        });
+        return line;
     }
 };
 
@@ -238,16 +261,24 @@ struct HandedOutLine {
     }
 };
 
-HandedOutLine handed_out(std::u16string_view line) {
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) {
-        return {HandedOutLine::Form::plain, up_to_nul(line), {}};
+// The handed-out form of a trimmed line whose first '=' and first NUL are at `equals` and `nul`.
+HandedOutLine handed_out(std::u16string_view line, std::size_t equals, std::size_t nul) {
+    if (equals == npos) {
+        return {HandedOutLine::Form::plain, line.substr(0, nul), {}};
     }
+    // The line starts with no blank, so the key starts with the line, and a NUL, being no blank,
+    // stays inside the trimmed key or value it falls in.
     const std::u16string_view key = trim(line.substr(0, equals));
-    if (key.find(u'\0') != std::u16string_view::npos) {
-        return {HandedOutLine::Form::plain, up_to_nul(key), {}};
+    if (nul < equals) {
+        return {HandedOutLine::Form::plain, key.substr(0, nul), {}};
     }
-    return {HandedOutLine::Form::key_value, key, up_to_nul(trim(line.substr(equals + 1)))};
+    const std::u16string_view after_equals = line.substr(equals + 1);
+    const std::u16string_view value = trim(after_equals);
+    const std::size_t value_nul =
+        nul == npos
+            ? npos
+            : nul - (equals + 1) - static_cast<std::size_t>(value.data() - after_equals.data());
+    return {HandedOutLine::Form::key_value, key, value.substr(0, value_nul)};
 }
 
 // Picks the lines a section hands out from its body lines, one at a time: blank lines and
@@ -256,8 +287,8 @@ HandedOutLine handed_out(std::u16string_view line) {
 struct SectionLineFilter {
     bool after_empty_key = false;
 
-    std::optional<HandedOutLine> take(std::u16string_view raw_line) {
-        const std::u16string_view line = trim(raw_line);
+    std::optional<HandedOutLine> take(const BodyLine& raw) {
+        const std::u16string_view line = trim(raw.text);
         if (line.empty()) {
             return std::nullopt;
         }
@@ -265,7 +296,9 @@ struct SectionLineFilter {
             after_empty_key = false;
             return std::nullopt;
         }
-        const HandedOutLine out = handed_out(line);
+        const auto lead = static_cast<std::size_t>(line.data() - raw.text.data());
+        const auto in_line = [lead](std::size_t at) { return at == npos ? npos : at - lead; };
+        const HandedOutLine out = handed_out(line, in_line(raw.equals), in_line(raw.nul));
         // The key is what precedes '=' in the handed-out form, up to a NUL.
         const bool empty_key = out.key.empty();
         if (empty_key && after_empty_key) {
@@ -288,7 +321,7 @@ void deliver(std::u16string_view text, std::optional<TextRange> body, char16_t* 
         LineWalk walk{text.substr(0, body->end), body->begin};
         SectionLineFilter filter;
         while (!walk.done() && size - written > 2) {
-            const std::optional<HandedOutLine> line = filter.take(walk.next());
+            const std::optional<HandedOutLine> line = filter.take(walk.next_body_line());
             if (!line) {
                 continue;
             }
@@ -399,8 +432,8 @@ std::vector<SectionListing> list_sections(const SectionFile& file) {
     LineWalk walk{file.text, 0};
     SectionLineFilter filter;
     for (std::size_t line_number = 1; !walk.done(); ++line_number) {
-        const std::u16string_view line = walk.next();
-        if (const std::optional<std::u16string_view> name = header_name(trim(line))) {
+        const BodyLine line = walk.next_body_line();
+        if (const std::optional<std::u16string_view> name = header_name(trim(line.text))) {
             sections.push_back({*name, line_number, {}});
             filter = {};
         } else if (filter.take(line)) {
