@@ -1,6 +1,7 @@
 #include "loader/section_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "loader/cp932.h"
 
@@ -185,6 +186,18 @@ struct BodyLine {
     std::size_t nul = npos;
 };
 
+// A set of units below 64 as a bit mask, for scans that stop at a few units.
+constexpr std::uint64_t unit_bit(char16_t c) {
+    return std::uint64_t{1} << c;
+}
+constexpr std::uint64_t line_ends = unit_bit(u'\n') | unit_bit(u'\r');
+
+// Without a branch on c < 64: text alternates between kana and commas, which no predictor
+// follows.
+bool in_set(std::uint64_t set, char16_t c) {
+    return (static_cast<std::uint64_t>(c < 64) & set >> (c & 63)) != 0;
+}
+
 // The lines of a range of the text, split at LF, CR and CRLF.
 struct LineWalk {
     std::u16string_view text;
@@ -192,38 +205,36 @@ struct LineWalk {
 
     bool done() const { return at >= text.size(); }
 
-    // The next line without its line end; `at` moves past the line end. `look` sees every unit
-    // of the line with its position in the line.
-    template <typename Look> std::u16string_view next(Look look) {
+    // The next line without its line end; `at` moves past the line end. For each of '=' and NUL
+    // in `marks`, the line's first one is recorded, all in the one pass that finds the end.
+    BodyLine next(std::uint64_t marks) {
         const char16_t* const data = text.data();
         const std::size_t size = text.size();
         const std::size_t begin = at;
+        BodyLine line;
+        std::uint64_t stops = line_ends | marks;
         std::size_t end = begin;
-        while (end < size && data[end] != u'\n' && data[end] != u'\r') {
-            look(end - begin, data[end]);
-            ++end;
+        for (;; ++end) {
+            while (end < size && !in_set(stops, data[end])) {
+                ++end;
+            }
+            if (end == size || data[end] == u'\n' || data[end] == u'\r') {
+                break;
+            }
+            // The first '=' or NUL: recorded, and not stopped at again.
+            std::size_t& found = data[end] == u'=' ? line.equals : line.nul;
+            found = end - begin;
+            stops &= ~unit_bit(data[end]);
         }
         at = end + 1;
         if (end < size && data[end] == u'\r' && at < size && data[at] == u'\n') {
             ++at;
         }
-        return text.substr(begin, end - begin);
-    }
-    std::u16string_view next() {
-        return next([](std::size_t, char16_t) {});
-    }
-    // The next line with its '=' and NUL found in the same pass.
-    BodyLine next_body_line() {
-        BodyLine line;
-        line.text = next([&line](std::size_t i, char16_t c) {
-            if (c == u'=' && line.equals == npos) {
-                line.equals = i;
-            } else if (c == 0 && line.nul == npos) {
-                line.nul = i;
-            }
-        });
+        line.text = text.substr(begin, end - begin);
         return line;
     }
+    std::u16string_view next() { return next(0).text; }
+    BodyLine next_body_line() { return next(unit_bit(u'=') | unit_bit(u'\0')); }
 };
 
 // The name of a header line "[name]" (a trimmed line), or nothing for any other line. The name
