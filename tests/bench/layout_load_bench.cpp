@@ -122,10 +122,10 @@ std::filesystem::path tiny_sections_file() {
     return path;
 }
 
-// The same size in comment lines: no section but the loaded one.
+// The same size in comment lines of one section that no layer reads.
 std::filesystem::path comment_lines_file() {
     static const std::filesystem::path path = [] {
-        std::string text = loaded_section();
+        std::string text = loaded_section() + "[comments]\r\n";
         const std::string comment = "; " + std::string(97, 'x') + "\r\n";
         while (text.size() + comment.size() < large_file_bytes) {
             text += comment;
