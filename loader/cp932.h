@@ -2,6 +2,7 @@
 // loader/cp932_table.cpp by loader/generate_cp932_table.py.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -16,7 +17,9 @@ extern const char16_t cp932_double[60][256];
 
 // Decodes like Windows' MultiByteToWideChar for code page 932 without error flags: a lead byte
 // takes the next byte with it unless that is NUL or missing; what is not a character becomes
-// U+30FB.
+// U+30FB. Writes at most bytes.size() units to `out` and returns how many it wrote.
+std::size_t decode_cp932(std::span<const unsigned char> bytes, char16_t* out);
+
 std::u16string decode_cp932(std::span<const unsigned char> bytes);
 
 } // namespace hotaru

@@ -1,20 +1,9 @@
 #include "loader/layer_loader.h"
 
-#include <string>
-
 #include "loader/section_parser.h"
 
 namespace hotaru {
 namespace {
-
-// The decimal digits of a layer 1..50, the prefix of its section names.
-std::u16string layer_prefix(int layer) {
-    std::u16string digits;
-    for (; layer > 0; layer /= 10) {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + layer % 10));
-    }
-    return digits;
-}
 
 // A thumb-shift flag of a group survives only while that group's no-shift flag is set.
 void combine_group_flags(LayoutBlock& block) {
@@ -23,17 +12,22 @@ void combine_group_flags(LayoutBlock& block) {
     }
 }
 
+// Sets the count of every cell of one layer and mode to 0; the code bytes are not touched.
+void clear_cells(LayoutBlock& block, int layer, int mode) {
+    for (KeyEntry& entry : block.entries[layer][mode]) {
+        entry.count = 0;
+    }
+}
+
 } // namespace
 
-void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block) {
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block) {
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
-    std::u16string name(prefix);
     for (int mode = 0; mode < mode_count; ++mode) {
-        name.resize(prefix.size());
-        name.append(mode_section_names[mode]);
-        read_section(file, name, buffer, section_buffer_units);
+        // Cleared just before the parser fills them, while they are fresh in the cache.
+        clear_cells(block, layer, mode);
+        read_section(file, layer, mode, buffer, section_buffer_units);
         // A first line of a single character counts as absent, like a missing section.
         if (buffer[0] == 0 || buffer[1] == 0) {
             continue;
@@ -45,23 +39,22 @@ void load_layer_sections(const SectionFile& file, std::u16string_view prefix, in
     combine_group_flags(block);
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block) {
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
     }
-    for (auto& layer : block.entries) {
-        for (auto& mode : layer) {
-            for (KeyEntry& entry : mode) {
-                entry.count = 0;
-            }
-        }
-    }
     highest_layer = 0;
-    load_layer_sections(file, u"", 0, block);
+    load_layer_sections(file, 0, block);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer_prefix(layer), layer, block);
+        load_layer_sections(file, layer, block);
     }
+    for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            clear_cells(block, layer, mode);
+        }
+    }
+    filled.below = highest_layer + 1;
 }
 
 } // namespace hotaru

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "block/layout_block.h"
 #include "loader/section_reader.h"
@@ -15,22 +14,24 @@ namespace hotaru {
 // Units of the buffer every section is read into, terminators included.
 inline constexpr std::size_t section_buffer_units = 4096;
 
-// The section name of each ShiftMode, without the layer prefix.
-inline constexpr std::array<std::u16string_view, mode_count> mode_section_names{
-    u"シフト無し",         u"左親指シフト",         u"右親指シフト",         u"小指シフト",
-    u"ローマ字シフト無し", u"ローマ字左親指シフト", u"ローマ字右親指シフト", u"ローマ字小指シフト",
-    u"英数シフト無し",     u"英数左親指シフト",     u"英数右親指シフト",     u"英数小指シフト",
-};
-
 // The mode_defined flag each ShiftMode sets.
 inline constexpr std::array<int, mode_count> mode_defined_flag{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8};
 
-// Clears the flags, the counts and highest_layer, then reads layer 0 and layers 1.. up to the
-// highest layer referenced, each exactly once, in increasing order.
-void load_all_layers(const SectionFile& file, LayoutBlock& block);
+// The layers of a block that may hold counts, as this process knows it: layers 0..below-1. It is
+// kept in the process's own memory and never read back from the block, which another process
+// can write. A block just created or adopted may hold counts in any layer.
+struct FilledLayers {
+    int below = layer_count;
+};
 
-// Reads the twelve sections "<prefix><mode name>" of one layer into the cells of `layer`.
-void load_layer_sections(const SectionFile& file, std::u16string_view prefix, int layer,
-                         LayoutBlock& block);
+// Clears the flags and highest_layer, then reads layer 0 and layers 1.. up to the highest layer
+// referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
+// names and this load did not read, and records in `filled` the layers this load filled. The
+// block ends as if every count had been cleared first.
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled);
+
+// Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
+// just before its section is read.
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block);
 
 } // namespace hotaru

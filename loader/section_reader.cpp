@@ -1,6 +1,7 @@
 #include "loader/section_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "loader/cp932.h"
 
@@ -29,45 +30,60 @@ std::u16string_view trim(std::u16string_view text) {
 }
 
 // Section names match regardless of the case of ASCII letters, as the platform reader does.
-std::u16string folded(std::u16string_view name) {
-    std::u16string key(name);
-    for (char16_t& c : key) {
-        if (c >= u'A' && c <= u'Z') {
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        }
-    }
-    return key;
+char16_t folded(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-std::u16string decode_utf16(std::span<const unsigned char> bytes, bool big_endian) {
-    std::u16string text(bytes.size() / 2, u'\0');
+bool same_name(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return folded(x) == folded(y); });
+}
+
+// ---- Decoding into the one text buffer ----
+
+void decode_utf16(std::span<const unsigned char> bytes, bool big_endian, FileEnd end,
+                  std::u16string& text) {
+    text.resize(bytes.size() / 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned first = bytes[2 * i];
         const unsigned second = bytes[2 * i + 1];
         text[i] = static_cast<char16_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
     }
-    return text;
-}
-
-void append_code_point(std::u16string& text, char32_t c) {
-    if (c < 0x10000) {
-        text.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        text.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        text.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    // A high surrogate at the cut lost its partner to the cut.
+    if (end == FileEnd::cut && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+        text.pop_back();
     }
 }
 
-// Decodes UTF-8; each maximal ill-formed part becomes U+FFFD. Returns false if there was one.
-bool decode_utf8(std::span<const unsigned char> bytes, std::u16string& text) {
+char16_t* put_code_point(char16_t* out, char32_t c) {
+    if (c < 0x10000) {
+        *out++ = static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+    return out;
+}
+
+// What to do with the first ill-formed part of UTF-8.
+enum class IllFormed { replace, stop };
+
+// Decodes UTF-8 into `text`, which must hold bytes.size() units (no sequence yields more units
+// than it has bytes), and shrinks it to what was decoded. An ill-formed part becomes one U+FFFD,
+// or ends the decoding. Returns false when there was one.
+bool decode_utf8(std::span<const unsigned char> bytes, IllFormed ill_formed, FileEnd end,
+                 std::u16string& text) {
+    char16_t* const start = text.data();
+    char16_t* out = start;
     bool valid = true;
-    text.reserve(bytes.size());
+    const std::size_t size = bytes.size();
     std::size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < size) {
         const unsigned char lead = bytes[i++];
         if (lead < 0x80) {
-            text.push_back(lead);
+            *out++ = lead;
             continue;
         }
         // Trail count and the allowed range of the first trail byte, which excludes overlong
@@ -92,7 +108,12 @@ bool decode_utf8(std::span<const unsigned char> bytes, std::u16string& text) {
         }
         bool complete = trails > 0;
         for (int n = 0; n < trails; ++n) {
-            if (i >= bytes.size() || bytes[i] < low || bytes[i] > high) {
+            if (i == size && end == FileEnd::cut) {
+                // The start of a character whose rest lies behind the cut.
+                text.resize(static_cast<std::size_t>(out - start));
+                return valid;
+            }
+            if (i == size || bytes[i] < low || bytes[i] > high) {
                 complete = false;
                 break;
             }
@@ -101,134 +122,224 @@ bool decode_utf8(std::span<const unsigned char> bytes, std::u16string& text) {
             high = 0xBF;
         }
         if (complete) {
-            append_code_point(text, c);
-        } else {
-            text.push_back(replacement_char);
-            valid = false;
+            out = put_code_point(out, c);
+            continue;
         }
+        valid = false;
+        if (ill_formed == IllFormed::stop) {
+            break;
+        }
+        *out++ = replacement_char;
     }
+    text.resize(static_cast<std::size_t>(out - start));
     return valid;
 }
 
-std::u16string decode_text(std::span<const unsigned char> bytes) {
+// Shift-JIS bytes without a lead byte at the cut whose trail byte was cut off. A byte that is no
+// lead byte never takes the next one with it, so a character starts after it, and the lead
+// bytes that follow pair up from there: an odd run of them at the end leaves the last one alone.
+std::span<const unsigned char> without_cut_lead_byte(std::span<const unsigned char> bytes,
+                                                     FileEnd end) {
+    if (end == FileEnd::whole) {
+        return bytes;
+    }
+    std::size_t run = 0;
+    while (run < bytes.size() && cp932_lead_row[bytes[bytes.size() - 1 - run]] != 0) {
+        ++run;
+    }
+    return run % 2 == 1 ? bytes.first(bytes.size() - 1) : bytes;
+}
+
+// Decodes the whole file into `text` and tells its encoding.
+TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std::u16string& text) {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        return decode_utf16(bytes.subspan(2), false);
+        decode_utf16(bytes.subspan(2), false, end, text);
+        return TextEncoding::utf16le;
     }
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-        return decode_utf16(bytes.subspan(2), true);
+        decode_utf16(bytes.subspan(2), true, end, text);
+        return TextEncoding::utf16be;
     }
-    std::u16string text;
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        decode_utf8(bytes.subspan(3), text);
-        return text;
+        text.resize(bytes.size() - 3);
+        decode_utf8(bytes.subspan(3), IllFormed::replace, end, text);
+        return TextEncoding::utf8_with_bom;
     }
-    if (decode_utf8(bytes, text)) {
-        return text;
+    text.resize(bytes.size());
+    if (decode_utf8(bytes, IllFormed::stop, end, text)) {
+        return TextEncoding::utf8;
     }
-    return decode_cp932(bytes);
+    const std::span<const unsigned char> shift_jis = without_cut_lead_byte(bytes, end);
+    text.resize(shift_jis.size());
+    text.resize(decode_cp932(shift_jis, text.data()));
+    return TextEncoding::shift_jis;
 }
 
-// The key of a line: the text before '=', or the whole line; up to a NUL, as the platform's string
-// copies read it.
-std::u16string_view line_key(std::u16string_view line) {
-    const std::u16string_view key = trim(line.substr(0, line.find(u'=')));
-    return key.substr(0, key.find(u'\0'));
+// ---- Lines, headers and the lines a section hands out ----
+
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// A line of a section body, and where its first '=' and its first NUL are (npos for none).
+struct BodyLine {
+    std::u16string_view text;
+    std::size_t equals = npos;
+    std::size_t nul = npos;
+};
+
+// A set of units below 64 as a bit mask, for scans that stop at a few units.
+constexpr std::uint64_t unit_bit(char16_t c) {
+    return std::uint64_t{1} << c;
+}
+constexpr std::uint64_t line_ends = unit_bit(u'\n') | unit_bit(u'\r');
+
+// Without a branch on c < 64: text alternates between kana and commas, which no predictor
+// follows.
+bool in_set(std::uint64_t set, char16_t c) {
+    return (static_cast<std::uint64_t>(c < 64) & set >> (c & 63)) != 0;
 }
 
-// The form in which a line is handed out: a key=value line loses the blanks around '='. Text
-// after a NUL is cut off, as the platform's string copies do; an empty result means the line is
-// dropped.
-std::u16string_view line_text(std::u16string_view line, std::u16string& scratch) {
-    const std::size_t equals = line.find(u'=');
-    if (equals != std::u16string_view::npos) {
-        scratch.assign(trim(line.substr(0, equals)));
-        scratch.push_back(u'=');
-        scratch.append(trim(line.substr(equals + 1)));
-        line = scratch;
-    }
-    return line.substr(0, line.find(u'\0'));
-}
+// The lines of a range of the text, split at LF, CR and CRLF.
+struct LineWalk {
+    std::u16string_view text;
+    std::size_t at;
 
-} // namespace
+    bool done() const { return at >= text.size(); }
 
-SectionFile decode_section_file(std::span<const unsigned char> bytes) {
-    const std::u16string text = decode_text(bytes);
-    SectionFile file;
-    file.sections.push_back({});
-    file.index.emplace(u"", 0);
-    // The section that takes the following lines; none while inside a repeated section.
-    SectionFile::Section* current = &file.sections.back();
-    // Whether the section's last line, comments included, had an empty key: of a run of such
-    // lines the platform reader keeps only the first.
-    bool after_empty_key = false;
-    std::u16string scratch;
-    const std::u16string_view all = text;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            end = all.size();
-        }
-        const std::u16string_view line = trim(all.substr(start, end - start));
-        start = end + 1;
-        if (line.empty()) {
-            continue;
-        }
-        if (line.front() == u'[') {
-            const std::size_t close = line.rfind(u']');
-            if (close != std::u16string_view::npos) {
-                const std::u16string_view name = trim(line.substr(1, close - 1));
-                current = nullptr;
-                after_empty_key = false;
-                if (file.index.emplace(folded(name), file.sections.size()).second) {
-                    file.sections.push_back({std::u16string(name), {}});
-                    current = &file.sections.back();
-                }
-                continue;
+    // The next line without its line end; `at` moves past the line end. For each of '=' and NUL
+    // in `marks`, the line's first one is recorded, all in the one pass that finds the end.
+    BodyLine next(std::uint64_t marks) {
+        const char16_t* const data = text.data();
+        const std::size_t size = text.size();
+        const std::size_t begin = at;
+        BodyLine line;
+        std::uint64_t stops = line_ends | marks;
+        std::size_t end = begin;
+        for (;; ++end) {
+            while (end < size && !in_set(stops, data[end])) {
+                ++end;
             }
+            if (end == size || data[end] == u'\n' || data[end] == u'\r') {
+                break;
+            }
+            // The first '=' or NUL: recorded, and not stopped at again.
+            std::size_t& found = data[end] == u'=' ? line.equals : line.nul;
+            found = end - begin;
+            stops &= ~unit_bit(data[end]);
         }
-        if (current == nullptr) {
-            continue;
+        at = end + 1;
+        if (end < size && data[end] == u'\r' && at < size && data[at] == u'\n') {
+            ++at;
+        }
+        line.text = text.substr(begin, end - begin);
+        return line;
+    }
+    std::u16string_view next() { return next(0).text; }
+    BodyLine next_body_line() { return next(unit_bit(u'=') | unit_bit(u'\0')); }
+};
+
+// The name of a header line "[name]" (a trimmed line), or nothing for any other line. The name
+// runs to the last ']' and is trimmed; text after it is ignored.
+std::optional<std::u16string_view> header_name(std::u16string_view line) {
+    if (line.empty() || line.front() != u'[') {
+        return std::nullopt;
+    }
+    const std::size_t close = line.rfind(u']');
+    if (close == std::u16string_view::npos) {
+        return std::nullopt;
+    }
+    return trim(line.substr(1, close - 1));
+}
+
+// A line in the form it is handed out: a key=value line loses the blanks around '='; text after
+// a NUL is cut off, as the platform's string copies do.
+struct HandedOutLine {
+    enum class Form { plain, key_value };
+    Form form;
+    std::u16string_view key; // the whole line when plain
+    std::u16string_view value;
+
+    std::size_t size() const {
+        return form == Form::plain ? key.size() : key.size() + 1 + value.size();
+    }
+    // Writes the first `count` units of the line.
+    void copy(char16_t* out, std::size_t count) const {
+        const std::size_t from_key = std::min(count, key.size());
+        out = std::copy_n(key.data(), from_key, out);
+        if (count > from_key) {
+            *out++ = u'=';
+            std::copy_n(value.data(), count - from_key - 1, out);
+        }
+    }
+};
+
+// The handed-out form of a trimmed line whose first '=' and first NUL are at `equals` and `nul`.
+HandedOutLine handed_out(std::u16string_view line, std::size_t equals, std::size_t nul) {
+    if (equals == npos) {
+        return {HandedOutLine::Form::plain, line.substr(0, nul), {}};
+    }
+    // The line starts with no blank, so the key starts with the line, and a NUL, being no blank,
+    // stays inside the trimmed key or value it falls in.
+    const std::u16string_view key = trim(line.substr(0, equals));
+    if (nul < equals) {
+        return {HandedOutLine::Form::plain, key.substr(0, nul), {}};
+    }
+    const std::u16string_view after_equals = line.substr(equals + 1);
+    const std::u16string_view value = trim(after_equals);
+    const std::size_t value_nul =
+        nul == npos
+            ? npos
+            : nul - (equals + 1) - static_cast<std::size_t>(value.data() - after_equals.data());
+    return {HandedOutLine::Form::key_value, key, value.substr(0, value_nul)};
+}
+
+// Picks the lines a section hands out from its body lines, one at a time: blank lines and
+// comments (';' first) are passed over, and of a run of lines with an empty key (the text before
+// '=', or the whole line, up to a NUL) only the first is kept; a comment ends such a run.
+struct SectionLineFilter {
+    bool after_empty_key = false;
+
+    std::optional<HandedOutLine> take(const BodyLine& raw) {
+        const std::u16string_view line = trim(raw.text);
+        if (line.empty()) {
+            return std::nullopt;
         }
         if (line.front() == u';') {
             after_empty_key = false;
-            continue;
+            return std::nullopt;
         }
-        const bool empty_key = line_key(line).empty();
+        const auto lead = static_cast<std::size_t>(line.data() - raw.text.data());
+        const auto in_line = [lead](std::size_t at) { return at == npos ? npos : at - lead; };
+        const HandedOutLine out = handed_out(line, in_line(raw.equals), in_line(raw.nul));
+        // The key is what precedes '=' in the handed-out form, up to a NUL.
+        const bool empty_key = out.key.empty();
         if (empty_key && after_empty_key) {
-            continue;
+            return std::nullopt;
         }
         after_empty_key = empty_key;
-        const std::u16string_view handed_out = line_text(line, scratch);
-        if (!handed_out.empty()) {
-            current->lines.append(handed_out);
-            current->lines.push_back(u'\0');
+        if (out.size() == 0) {
+            return std::nullopt;
         }
+        return out;
     }
-    return file;
-}
+};
 
-void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
-                  std::size_t size) {
-    const auto found = file.index.find(folded(name));
-    const std::u16string* lines =
-        found == file.index.end() ? nullptr : &file.sections[found->second].lines;
+// Copies a section body's lines into the buffer, the last one cut short while each still leaves
+// room for its own NUL and the final one.
+void deliver(std::u16string_view text, std::optional<TextRange> body, char16_t* buffer,
+             std::size_t size) {
     std::size_t written = 0;
-    if (lines != nullptr && lines->size() < size) {
-        std::copy(lines->begin(), lines->end(), buffer);
-        written = lines->size();
-    } else if (lines != nullptr) {
-        // Too long: line by line, the last one cut short, while each still leaves room for its
-        // own NUL and the final one.
-        std::size_t from = 0;
-        while (size - written > 2 && from < lines->size()) {
-            const std::size_t length = lines->find(u'\0', from) - from;
-            const std::size_t taken = std::min(length, size - written - 2);
-            std::copy_n(lines->begin() + static_cast<std::ptrdiff_t>(from), taken,
-                        buffer + written);
+    if (body) {
+        LineWalk walk{text.substr(0, body->end), body->begin};
+        SectionLineFilter filter;
+        while (!walk.done() && size - written > 2) {
+            const std::optional<HandedOutLine> line = filter.take(walk.next_body_line());
+            if (!line) {
+                continue;
+            }
+            const std::size_t taken = std::min(line->size(), size - written - 2);
+            line->copy(buffer + written, taken);
             written += taken;
             buffer[written++] = 0;
-            from += length + 1;
         }
     }
     buffer[written] = 0;
@@ -237,6 +348,110 @@ void read_section(const SectionFile& file, std::u16string_view name, char16_t* b
         // the previous section's text.
         buffer[1] = 0;
     }
+}
+
+// The layer and mode whose section the loader reads under this name: the mode name alone for
+// layer 0, or the decimal digits of 1..50 (no sign, no leading zero) directly before it.
+std::optional<std::pair<int, int>> loadable_section(std::u16string_view name) {
+    int layer = 0;
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 3 && name[digits] >= u'0' && name[digits] <= u'9') {
+        layer = layer * 10 + (name[digits] - u'0');
+        ++digits;
+    }
+    if (digits > 0 && (name[0] == u'0' || layer > max_layer)) {
+        return std::nullopt;
+    }
+    const std::u16string_view mode_name = name.substr(digits);
+    for (int mode = 0; mode < mode_count; ++mode) {
+        if (mode_name == mode_section_names[mode]) {
+            return std::pair{layer, mode};
+        }
+    }
+    return std::nullopt;
+}
+
+// Walks the text's lines, calling `on_header(name, start of the header line, start of the next
+// line)` for every header until it returns false.
+template <typename OnHeader> void for_each_header(std::u16string_view text, OnHeader on_header) {
+    LineWalk walk{text, 0};
+    while (!walk.done()) {
+        const std::size_t line_start = walk.at;
+        const std::optional<std::u16string_view> name = header_name(trim(walk.next()));
+        if (name && !on_header(*name, line_start, std::min(walk.at, text.size()))) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end) {
+    SectionFile file;
+    file.encoding = decode_text(bytes, end, file.text);
+    // The body being collected: it ends where the next header starts.
+    std::optional<TextRange>* open = nullptr;
+    for_each_header(
+        file.text, [&](std::u16string_view name, std::size_t header_start, std::size_t body_start) {
+            if (open != nullptr) {
+                (*open)->end = header_start;
+                open = nullptr;
+            }
+            if (const auto section = loadable_section(name)) {
+                std::optional<TextRange>& slot = file.loadable[section->first][section->second];
+                if (!slot) {
+                    slot = TextRange{body_start, body_start};
+                    open = &slot;
+                }
+            }
+            return true;
+        });
+    if (open != nullptr) {
+        (*open)->end = file.text.size();
+    }
+    return file;
+}
+
+void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer,
+                  std::size_t size) {
+    deliver(file.text, file.loadable[layer][mode], buffer, size);
+}
+
+void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
+                  std::size_t size) {
+    // The lines before the first header, unless the name is found behind a header.
+    std::optional<TextRange> body;
+    if (name.empty()) {
+        body = TextRange{0, file.text.size()};
+    }
+    for_each_header(file.text, [&](std::u16string_view header, std::size_t header_start,
+                                   std::size_t body_start) {
+        if (body) {
+            body->end = header_start;
+            return false;
+        }
+        if (same_name(header, name)) {
+            body = TextRange{body_start, file.text.size()};
+        }
+        return true;
+    });
+    deliver(file.text, body, buffer, size);
+}
+
+std::vector<SectionListing> list_sections(const SectionFile& file) {
+    std::vector<SectionListing> sections(1);
+    LineWalk walk{file.text, 0};
+    SectionLineFilter filter;
+    for (std::size_t line_number = 1; !walk.done(); ++line_number) {
+        const BodyLine line = walk.next_body_line();
+        if (const std::optional<std::u16string_view> name = header_name(trim(line.text))) {
+            sections.push_back({*name, line_number, {}});
+            filter = {};
+        } else if (filter.take(line)) {
+            sections.back().lines.push_back(line_number);
+        }
+    }
+    return sections;
 }
 
 } // namespace hotaru

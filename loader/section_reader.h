@@ -2,37 +2,79 @@
 // section read is answered from memory under the platform reader's contract: the lines of the
 // named section in file order, each followed by one NUL, one more NUL after the last line, cut to
 // the buffer with two NULs still at the end, no empty line.
+//
+// The decoded text is one buffer; a section is a range of it, and its lines are taken from that
+// range as they are handed out. Only the sections the loader can ask for are indexed, so a file
+// full of other sections costs its text and nothing per section.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "block/layout_block.h"
 
 namespace hotaru {
 
-// A decoded layout file: its sections in file order, each with its lines ready to hand out.
-// Only the first section of a name is kept, since a later one of the same name is never read.
-// The lines before the first section header form a section with an empty name.
+// The section name of each ShiftMode, without the layer prefix.
+inline constexpr std::array<std::u16string_view, mode_count> mode_section_names{
+    u"シフト無し",         u"左親指シフト",         u"右親指シフト",         u"小指シフト",
+    u"ローマ字シフト無し", u"ローマ字左親指シフト", u"ローマ字右親指シフト", u"ローマ字小指シフト",
+    u"英数シフト無し",     u"英数左親指シフト",     u"英数右親指シフト",     u"英数小指シフト",
+};
+
+// The encoding a layout file was read in, as told by its byte-order mark or its bytes.
+enum class TextEncoding { utf8, utf8_with_bom, utf16le, utf16be, shift_jis };
+
+// Whether the bytes are the whole file or only its first part, the rest left unread. At a cut,
+// a character whose bytes run past the end is a piece of a real character, not a broken one: it
+// is dropped and says nothing about the encoding.
+enum class FileEnd { whole, cut };
+
+// Units [begin, end) of the decoded text.
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// A decoded layout file.
 struct SectionFile {
-    struct Section {
-        std::u16string name;
-        std::u16string lines; // every line followed by one NUL
-    };
-    std::vector<Section> sections;
-    // Section name with ASCII letters in lower case -> its position in `sections`.
-    std::unordered_map<std::u16string, std::size_t> index;
+    TextEncoding encoding = TextEncoding::utf8;
+    std::u16string text;
+    // The body (the lines after its header up to the next header) of the first section named
+    // "<layer><mode name>" for each layer 1..50 and mode, and "<mode name>" for layer 0; none for
+    // a layer and mode whose section the file does not have.
+    std::array<std::array<std::optional<TextRange>, mode_count>, layer_count> loadable{};
 };
 
 // Decodes a whole file: UTF-16 LE/BE with byte-order mark, UTF-8 with or without one, else
 // Shift-JIS (code page 932).
-SectionFile decode_section_file(std::span<const unsigned char> bytes);
+SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end = FileEnd::whole);
 
-// Fills `buffer` (of `size` units, size >= 2) with the section named `name`, matched without
-// regard to case; the first section of that name wins.
+// Fills `buffer` (of `size` units, size >= 2) with the section of `layer` and `mode`, the one the
+// loader reads.
+void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer, std::size_t size);
+
+// Fills `buffer` the same way with the section named `name`, matched without regard to the case
+// of ASCII letters; the first section of that name wins, and the lines before the first header
+// form the section with the empty name. Searches the text, so it serves tools and tests, not the
+// loader.
 void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
                   std::size_t size);
+
+// One section as the file holds it, for tools that report on a layout file.
+struct SectionListing {
+    std::u16string_view name; // a view of the file's text; empty for the lines before any header
+    std::size_t header_line;  // 1 for the file's first line; 0 for the lines before any header
+    std::vector<std::size_t> lines; // the line numbers of the lines the section hands out
+};
+
+// Every section header of the file in file order, after the lines before the first header,
+// repeated names included (only the first of a name is ever read).
+std::vector<SectionListing> list_sections(const SectionFile& file);
 
 } // namespace hotaru

@@ -1,12 +1,15 @@
-// Decodes arbitrary bytes as a layout file and reads sections from it, the names taken from the
-// file itself and a few fixed ones, into the loader's 4096-unit buffer and a small one whose size
-// the input picks. Checks the reader's contract on every read: the text ends in two NULs inside
-// the buffer, nothing behind the buffer is written, no line is empty, and the text is the
-// section's lines, whole or cut at the end of the buffer.
+// Decodes arbitrary bytes as a layout file, whole or cut, and reads sections from it, the names
+// taken from the file itself and a few fixed ones, into a buffer that holds everything, the
+// loader's 4096-unit buffer and a small one whose size the input picks. Checks the reader's
+// contract on every read: the text ends in two NULs inside the buffer, nothing behind the buffer
+// is written, no line is empty, and a shorter buffer holds the same lines cut at its end. The
+// sections the loader reads by layer and mode must read the same as by their names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,30 +28,23 @@ void fail(const char* rule) {
     std::abort();
 }
 
-const SectionFile::Section* first_section(const SectionFile& file, std::u16string_view name) {
-    // The reference lookup: the earliest section whose name equals `name` up to ASCII case.
-    const auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    for (const SectionFile::Section& section : file.sections) {
-        if (section.name.size() != name.size()) {
-            continue;
-        }
-        std::size_t i = 0;
-        while (i < name.size() && lower(section.name[i]) == lower(name[i])) {
-            ++i;
-        }
-        if (i == name.size()) {
-            return &section;
-        }
-    }
-    return nullptr;
+// A buffer of `size` units and a guard behind it, every unit 0xAAAA. Set by memset: the fill
+// loops of a vector cost most of the run in the fuzzer's instrumentation.
+struct Buffer {
+    std::unique_ptr<char16_t[]> units;
+    char16_t& operator[](std::size_t i) const { return units[i]; }
+    char16_t* data() const { return units.get(); }
+};
+
+Buffer fresh_buffer(std::size_t size) {
+    Buffer buffer{std::unique_ptr<char16_t[]>(new char16_t[size + guard_units])};
+    std::memset(buffer.data(), 0xAA, (size + guard_units) * sizeof(char16_t));
+    return buffer;
 }
 
-void check_read(const SectionFile& file, std::u16string_view name, std::size_t size) {
-    std::vector<char16_t> buffer(size + guard_units, untouched);
-    read_section(file, name, buffer.data(), size);
-    for (std::size_t i = size; i < buffer.size(); ++i) {
+// The delivered text, each line with its NUL, without the final NUL, after checking the frame.
+std::u16string checked_text(const Buffer& buffer, std::size_t size) {
+    for (std::size_t i = size; i < size + guard_units; ++i) {
         if (buffer[i] != untouched) {
             fail("wrote past the buffer");
         }
@@ -68,20 +64,104 @@ void check_read(const SectionFile& file, std::u16string_view name, std::size_t s
     if (end == 0 && buffer[1] != 0) {
         fail("an empty text without its second NUL");
     }
-    const SectionFile::Section* section = first_section(file, name);
-    const std::u16string_view lines =
-        section == nullptr ? std::u16string_view() : std::u16string_view(section->lines);
-    const std::u16string_view text(buffer.data(), end);
-    if (text == lines) {
+    return std::u16string(buffer.data(), end);
+}
+
+std::u16string read_by_name(const SectionFile& file, std::u16string_view name, std::size_t size) {
+    const Buffer buffer = fresh_buffer(size);
+    read_section(file, name, buffer.data(), size);
+    return checked_text(buffer, size);
+}
+
+// A read into a buffer with room for every line: nothing is written after the text's final NUL
+// (and the second NUL of an empty text), so no empty line ended it early.
+std::u16string read_whole(const SectionFile& file, std::u16string_view name) {
+    const std::size_t size = file.text.size() + 2;
+    const Buffer buffer = fresh_buffer(size);
+    read_section(file, name, buffer.data(), size);
+    const std::u16string text = checked_text(buffer, size);
+    for (std::size_t i = text.empty() ? 2 : text.size() + 1; i < size; ++i) {
+        if (buffer[i] != untouched) {
+            fail("an empty line ended the text early");
+        }
+    }
+    return text;
+}
+
+void check_cut(const std::u16string& whole, const std::u16string& text, std::size_t size) {
+    if (text == whole) {
         return;
     }
     // Cut: whole lines, then at most a prefix of the next one, and the buffer used up.
-    if (end + 2 < size) {
+    if (text.size() + 3 < size) {
         fail("the text was cut short of the end of the buffer");
     }
-    if (!text.empty() && (text.size() > lines.size() ||
-                          lines.substr(0, text.size() - 1) != text.substr(0, text.size() - 1))) {
+    if (!text.empty() && (text.size() > whole.size() ||
+                          whole.substr(0, text.size() - 1) != text.substr(0, text.size() - 1))) {
         fail("the text is not the section's lines cut at the end of the buffer");
+    }
+}
+
+bool same_name(std::u16string_view a, std::u16string_view b) {
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t line_count(const std::u16string& text) {
+    std::size_t lines = 0;
+    for (char16_t c : text) {
+        lines += c == 0 ? 1 : 0;
+    }
+    return lines;
+}
+
+void check_file(const SectionFile& file, std::size_t small) {
+    const std::vector<SectionListing> listing = list_sections(file);
+    std::vector<std::u16string> names = {u"", u"シフト無し", u"a"};
+    for (std::size_t i = 0; i < listing.size() && i < names_from_file; ++i) {
+        names.emplace_back(listing[i].name);
+    }
+    for (const std::u16string& name : names) {
+        const std::u16string whole = read_whole(file, name);
+        check_cut(whole, read_by_name(file, name, section_buffer_units), section_buffer_units);
+        check_cut(whole, read_by_name(file, name, small), small);
+    }
+    // The listing names the lines that the first section of each name hands out.
+    for (std::size_t i = 0; i < listing.size() && i < names_from_file; ++i) {
+        bool first = i == 0 || !listing[i].name.empty();
+        for (std::size_t j = 0; j < i && first; ++j) {
+            first = !same_name(listing[i].name, listing[j].name);
+        }
+        if (first && line_count(read_whole(file, listing[i].name)) != listing[i].lines.size()) {
+            fail("a section hands out other lines than its listing names");
+        }
+    }
+    // The loader's reads: layer 0 and a numbered layer, every mode, by layer and mode against by
+    // name.
+    for (int layer : {0, 12}) {
+        std::u16string digits;
+        for (int rest = layer; rest > 0; rest /= 10) {
+            digits.insert(digits.begin(), static_cast<char16_t>(u'0' + rest % 10));
+        }
+        for (int mode = 0; mode < mode_count; ++mode) {
+            const Buffer buffer = fresh_buffer(section_buffer_units);
+            read_section(file, layer, mode, buffer.data(), section_buffer_units);
+            const std::u16string name = digits + std::u16string(mode_section_names[mode]);
+            if (checked_text(buffer, section_buffer_units) !=
+                read_by_name(file, name, section_buffer_units)) {
+                fail("a section reads differently by layer and mode than by its name");
+            }
+        }
     }
 }
 
@@ -90,24 +170,8 @@ void check_read(const SectionFile& file, std::u16string_view name, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace hotaru;
-    const SectionFile file = decode_section_file({data, size});
-    for (const SectionFile::Section& section : file.sections) {
-        for (std::size_t at = 0; at < section.lines.size();
-             at = section.lines.find(u'\0', at) + 1) {
-            if (section.lines[at] == 0) {
-                fail("a section holds an empty line");
-            }
-        }
-    }
-    std::vector<std::u16string> names = {u"", u"シフト無し", u"左親指シフト", u"12右親指シフト",
-                                         u"a"};
-    for (std::size_t i = 0; i < file.sections.size() && i < names_from_file; ++i) {
-        names.push_back(file.sections[i].name);
-    }
     const std::size_t small = 2 + (size == 0 ? 0 : data[0] % 64);
-    for (const std::u16string& name : names) {
-        check_read(file, name, section_buffer_units);
-        check_read(file, name, small);
-    }
+    check_file(decode_section_file({data, size}, FileEnd::whole), small);
+    check_file(decode_section_file({data, size}, FileEnd::cut), small);
     return 0;
 }

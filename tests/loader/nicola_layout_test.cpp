@@ -77,7 +77,7 @@ const SectionRow section_rows[] = {
 
 TEST(NicolaLayout, EverySectionGivesTheArrangement) {
     const SectionFile file = read_nicola();
-    ASSERT_FALSE(file.sections.empty()) << "layouts/nicola.hot could not be read";
+    ASSERT_FALSE(file.text.empty()) << "layouts/nicola.hot could not be read";
     for (const SectionRow& row : section_rows) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode);
         auto block = std::make_unique<LayoutBlock>();

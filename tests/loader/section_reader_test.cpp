@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,13 @@ Reading read(const SectionFile& file, std::u16string_view name,
              std::size_t size = section_buffer_units) {
     Reading reading{std::vector<char16_t>(size + 16, untouched), size};
     read_section(file, name, reading.units.data(), size);
+    return reading;
+}
+
+Reading read(const SectionFile& file, int layer, int mode) {
+    Reading reading{std::vector<char16_t>(section_buffer_units + 16, untouched),
+                    section_buffer_units};
+    read_section(file, layer, mode, reading.units.data(), section_buffer_units);
     return reading;
 }
 
@@ -130,16 +139,60 @@ TEST(SectionReader, Encodings) {
     const struct {
         const char* rule;
         std::string file;
+        TextEncoding encoding;
     } cases[] = {
-        {"UTF-8 without byte-order mark", "[シフト無し]\r\nあ,い\r\n"},
-        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[シフト無し]\r\nあ,い\r\n"},
-        {"UTF-16 LE with byte-order mark", utf16le(text)},
-        {"UTF-16 BE with byte-order mark", utf16be(text)},
-        {"UTF-16 LE with a stray last byte", utf16le(text) + "\x41"},
-        {"Shift-JIS", "[\x83V\x83t\x83g\x96\xB3\x82\xB5]\r\n\x82\xA0,\x82\xA2\r\n"},
+        {"UTF-8 without byte-order mark", "[シフト無し]\r\nあ,い\r\n", TextEncoding::utf8},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[シフト無し]\r\nあ,い\r\n",
+         TextEncoding::utf8_with_bom},
+        {"UTF-16 LE with byte-order mark", utf16le(text), TextEncoding::utf16le},
+        {"UTF-16 BE with byte-order mark", utf16be(text), TextEncoding::utf16be},
+        {"UTF-16 LE with a stray last byte", utf16le(text) + "\x41", TextEncoding::utf16le},
+        {"Shift-JIS", "[\x83V\x83t\x83g\x96\xB3\x82\xB5]\r\n\x82\xA0,\x82\xA2\r\n",
+         TextEncoding::shift_jis},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(read_text(c.file, u"シフト無し"), expected) << c.rule;
+        const SectionFile file = decode_section_file(as_bytes(c.file));
+        EXPECT_EQ(read(file, u"シフト無し").text(), expected) << c.rule;
+        EXPECT_EQ(read(file, 0, 0).text(), expected) << c.rule;
+        EXPECT_EQ(file.encoding, c.encoding) << c.rule;
+    }
+}
+
+// The bytes of a file read only up to a cut: a character that the cut splits is dropped and
+// says nothing about the encoding. The same bytes as a whole file are a broken end.
+TEST(SectionReader, FileCutInsideACharacter) {
+    const struct {
+        const char* rule;
+        std::string bytes;
+        FileEnd end;
+        TextEncoding encoding;
+        std::u16string expected;
+    } cases[] = {
+        {"UTF-8 cut after the lead byte", "[a]\nあ,\xE3", FileEnd::cut, TextEncoding::utf8,
+         u"あ,\0"s},
+        {"UTF-8 cut after a trail byte", "[a]\nx\xE3\x81", FileEnd::cut, TextEncoding::utf8,
+         u"x\0"s},
+        {"UTF-8 cut inside four bytes", "[a]\nあ\xF0\x9F\x98", FileEnd::cut, TextEncoding::utf8,
+         u"あ\0"s},
+        {"UTF-8 with byte-order mark cut", "\xEF\xBB\xBF[a]\nあ\xE3\x81", FileEnd::cut,
+         TextEncoding::utf8_with_bom, u"あ\0"s},
+        {"a whole file that ends inside a character is not UTF-8", "[a]\nx\xE3\x81", FileEnd::whole,
+         TextEncoding::shift_jis, u"x\u7E3A\0"s},
+        {"an ill-formed sequence before the cut is still not UTF-8", "[a]\nx\x80y\xE3",
+         FileEnd::cut, TextEncoding::shift_jis, u"x\u0080y\0"s},
+        {"Shift-JIS cut after a lead byte", "[a]\n\x82\xA0\x80\x82", FileEnd::cut,
+         TextEncoding::shift_jis, u"\u3042\u0080\0"s},
+        {"Shift-JIS cut after a pair of lead bytes", "[a]\n\x82\xA0\x80\x88\x9F", FileEnd::cut,
+         TextEncoding::shift_jis, u"\u3042\u0080\u4E9C\0"s},
+        {"Shift-JIS lead byte at the end of a whole file", "[a]\n\x82\xA0\x80\x82", FileEnd::whole,
+         TextEncoding::shift_jis, u"\u3042\u0080\u30FB\0"s},
+        {"UTF-16 cut after a high surrogate", utf16le(u"[a]\nx\xD83D"), FileEnd::cut,
+         TextEncoding::utf16le, u"x\0"s},
+    };
+    for (const auto& c : cases) {
+        const SectionFile file = decode_section_file(as_bytes(c.bytes), c.end);
+        EXPECT_EQ(file.encoding, c.encoding) << c.rule;
+        EXPECT_EQ(read(file, u"a").text(), c.expected) << c.rule;
     }
 }
 
@@ -264,14 +317,17 @@ TEST(SectionReader, BinaryFile) {
     bytes += "\n[a]\nx\n";
     const SectionFile file = decode_section_file(as_bytes(bytes));
     EXPECT_EQ(read(file, u"a").text(), u"x\0"s);
-    for (const SectionFile::Section& section : file.sections) {
+    for (const SectionListing& section : list_sections(file)) {
         for (std::size_t size : {std::size_t{2}, std::size_t{7}, section_buffer_units}) {
             expect_contract(file, section.name, size);
         }
-        for (std::size_t at = 0; at < section.lines.size();
-             at = section.lines.find(u'\0', at) + 1) {
-            ASSERT_NE(section.lines[at], 0) << "an empty line in [" << section.name.size() << "]";
-        }
+        // Read whole, the section hands out as many lines as the listing names: an empty line
+        // would end the text early.
+        const std::size_t whole = file.text.size() + 2;
+        const std::u16string text = read(file, section.name, whole).text();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\0')),
+                  section.lines.size())
+            << "section of " << section.name.size() << " units";
     }
 }
 
@@ -287,11 +343,83 @@ TEST(SectionReader, TenMegabyteFile) {
         }
     }
     const SectionFile decoded = decode_section_file(as_bytes(file));
-    EXPECT_EQ(decoded.sections.size(), static_cast<std::size_t>(sections) + 1);
+    EXPECT_EQ(list_sections(decoded).size(), static_cast<std::size_t>(sections) + 1);
     const std::u16string last = u"あ,い,う,え,お,か,き,く,け,こ,さ,し,す\0"s;
     const std::string name = std::to_string(sections - 1);
     EXPECT_EQ(read(decoded, std::u16string(name.begin(), name.end()) + u"シフト無し").text(),
               last + last + last + last);
+}
+
+// The sections the loader reads are found by layer and mode, the same as by their names; names
+// with another prefix are none of them.
+TEST(SectionReader, SectionsOfLayersAndModes) {
+    const struct {
+        const char* rule;
+        std::string header;
+        int layer; // -1: no layer and mode reads it
+        int mode;
+    } cases[] = {
+        {"a mode name is layer 0", "シフト無し", 0, 0},
+        {"a one-digit prefix", "7英数小指シフト", 7, 11},
+        {"a two-digit prefix", "12左親指シフト", 12, 1},
+        {"the highest layer", "50ローマ字右親指シフト", 50, 6},
+        {"blanks around the name", "  3小指シフト ", 3, 3},
+        {"prefix 0", "0シフト無し", -1, 0},
+        {"a leading zero", "01シフト無し", -1, 0},
+        {"beyond the highest layer", "51シフト無し", -1, 0},
+        {"three digits", "100シフト無し", -1, 0},
+        {"a sign", "+1シフト無し", -1, 0},
+        {"a full-width digit", "\xEF\xBC\x91シフト無し", -1, 0},
+        {"a mode name with more after it", "シフト無しx", -1, 0},
+        {"a prefix alone", "12", -1, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = "[" + c.header + "]\nx,y\n[other]\nz\n";
+        const SectionFile file = decode_section_file(as_bytes(bytes));
+        int found = 0;
+        for (int layer = 0; layer < layer_count; ++layer) {
+            for (int mode = 0; mode < mode_count; ++mode) {
+                const std::u16string text = read(file, layer, mode).text();
+                if (layer == c.layer && mode == c.mode) {
+                    EXPECT_EQ(text, u"x,y\0"s) << c.rule;
+                    ++found;
+                } else {
+                    EXPECT_EQ(text, u"") << c.rule << ": layer " << layer << " mode " << mode;
+                }
+            }
+        }
+        EXPECT_EQ(found, c.layer < 0 ? 0 : 1) << c.rule;
+    }
+}
+
+TEST(SectionReader, LayerAndModeReadsTheFirstSectionOfTheName) {
+    const SectionFile file = decode_section_file(
+        as_bytes("[2シフト無し]\r\n;c\r\n a = b \r\n[2シフト無し]\r\nx\r\n[b]\r\ny\r\n"
+                 "[右親指シフト]\r\nz"));
+    EXPECT_EQ(read(file, 2, 0).text(), u"a=b\0"s);
+    EXPECT_EQ(read(file, 0, 2).text(), u"z\0"s);
+}
+
+TEST(SectionReader, ListOfSections) {
+    const SectionFile file = decode_section_file(
+        as_bytes("x\r\n\r\n[a]\ny\r;c\n\nz\r\n=1\n=2\n[ b ]  junk\n[a]\r\nw\n[c\nv"));
+    const std::vector<SectionListing> sections = list_sections(file);
+    const struct {
+        std::u16string name;
+        std::size_t header_line;
+        std::vector<std::size_t> lines;
+    } expected[] = {
+        {u"", 0, {1}},
+        {u"a", 3, {4, 7, 8}},
+        {u"b", 10, {}},
+        {u"a", 11, {12, 13, 14}},
+    };
+    ASSERT_EQ(sections.size(), std::size(expected));
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(sections[i].name, expected[i].name) << "section " << i;
+        EXPECT_EQ(sections[i].header_line, expected[i].header_line) << "section " << i;
+        EXPECT_EQ(sections[i].lines, expected[i].lines) << "section " << i;
+    }
 }
 
 // The decoder of code page 932 against a few characters of each kind of the code page.

@@ -110,8 +110,8 @@ class SectionReaderAgainstPlatform : public ::testing::Test {
         const SectionFile file = decode_section_file(
             {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
         std::vector<std::u16string> names = c.names;
-        for (const SectionFile::Section& section : file.sections) {
-            names.push_back(section.name);
+        for (const SectionListing& section : list_sections(file)) {
+            names.emplace_back(section.name);
         }
         for (const std::u16string& name : names) {
             std::vector<char16_t> ours(section_buffer_units, 0xAAAA);
