@@ -415,7 +415,8 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     auto block = std::make_unique<LayoutBlock>();
     initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
     LoadReport load;
-    load_all_layers(file, *block, &load);
+    FilledLayers fresh_block;
+    load_all_layers(file, *block, fresh_block, &load);
 
     Check check{words, file, listings, load, {}, {}};
     const int last_layer_read = highest_layer;

@@ -102,7 +102,8 @@ ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& e
               KeyboardKind keyboard) {
     auto block = std::make_unique<LayoutBlock>();
     initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
-    load_all_layers(decode_section_file(layout.bytes, layout.end), *block);
+    FilledLayers filled;
+    load_all_layers(decode_section_file(layout.bytes, layout.end), *block, filled);
     std::ofstream svg(utf8_path(options.svg), std::ios::binary | std::ios::trunc);
     svg << keyboard_picture(*block, options.group, options.layout, options.language);
     svg.close();

@@ -19,6 +19,13 @@ SectionPresence presence_of(const char16_t* buffer) {
     return buffer[1] == 0 ? SectionPresence::single_character_first_line : SectionPresence::present;
 }
 
+// Sets the count of every cell of one layer and mode to 0; the code bytes are not touched.
+void clear_cells(LayoutBlock& block, int layer, int mode) {
+    for (KeyEntry& entry : block.entries[layer][mode]) {
+        entry.count = 0;
+    }
+}
+
 } // namespace
 
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
@@ -26,6 +33,8 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
     for (int mode = 0; mode < mode_count; ++mode) {
+        // Cleared just before the parser fills them, while they are fresh in the cache.
+        clear_cells(block, layer, mode);
         read_section(file, layer, mode, buffer, section_buffer_units);
         if (report != nullptr) {
             report->sections.push_back({layer, mode, presence_of(buffer)});
@@ -41,16 +50,10 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
     combine_group_flags(block);
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* report) {
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                     LoadReport* report) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
-    }
-    for (auto& layer : block.entries) {
-        for (auto& mode : layer) {
-            for (KeyEntry& entry : mode) {
-                entry.count = 0;
-            }
-        }
     }
     highest_layer = 0;
     load_layer_sections(file, 0, block, report);
@@ -58,6 +61,12 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* re
     for (int layer = 1; layer <= highest_layer; ++layer) {
         load_layer_sections(file, layer, block, report);
     }
+    for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            clear_cells(block, layer, mode);
+        }
+    }
+    filled.below = highest_layer + 1;
 }
 
 } // namespace hotaru

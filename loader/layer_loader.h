@@ -18,12 +18,24 @@ inline constexpr std::size_t section_buffer_units = 4096;
 // The mode_defined flag each ShiftMode sets.
 inline constexpr std::array<int, mode_count> mode_defined_flag{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8};
 
-// Clears the flags, the counts and highest_layer, then reads layer 0 and layers 1.. up to the
-// highest layer referenced, each exactly once, in increasing order. report: where the section
-// reads and what the parser passes over are noted, or null (the resident program).
-void load_all_layers(const SectionFile& file, LayoutBlock& block, LoadReport* report = nullptr);
+// The layers of a block that may hold counts, as this process knows it: layers 0..below-1. It is
+// kept in the process's own memory and never read back from the block, which another process
+// can write. A block just created or adopted may hold counts in any layer.
+struct FilledLayers {
+    int below = layer_count;
+};
 
-// Reads the twelve sections of one layer into its cells.
+// Clears the flags and highest_layer, then reads layer 0 and layers 1.. up to the highest layer
+// referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
+// names and this load did not read, and records in `filled` the layers this load filled. The
+// block ends as if every count had been cleared first.
+// report: where the section reads and what the parser passes over are noted, or null (the
+// resident program).
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                     LoadReport* report = nullptr);
+
+// Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
+// just before its section is read.
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
                          LoadReport* report = nullptr);
 

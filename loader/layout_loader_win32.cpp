@@ -26,9 +26,10 @@ constexpr DWORD full_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_D
 struct OpenedFile {
     LoadResult result = LoadResult::loaded;
     std::vector<unsigned char> bytes;
-    FileEnd end = FileEnd::whole; // whether the file goes on behind the bytes read
+    FileEnd end = FileEnd::whole;
 };
 
+// The file's bytes, up to max_file_bytes. `end` tells whether the file goes on behind them.
 std::vector<unsigned char> read_file_bytes(HANDLE file, FileEnd& end) {
     end = FileEnd::whole;
     std::vector<unsigned char> bytes;
@@ -54,12 +55,30 @@ OpenedFile open_layout_file(const std::wstring& full_path) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const bool held_by_another = GetLastError() == ERROR_SHARING_VIOLATION;
-        return {held_by_another ? LoadResult::loaded : LoadResult::missing_file, {}};
+        OpenedFile unread;
+        unread.result = held_by_another ? LoadResult::loaded : LoadResult::missing_file;
+        return unread;
     }
     OpenedFile opened;
     opened.bytes = read_file_bytes(file, opened.end);
     CloseHandle(file);
     return opened;
+}
+
+// What this process knows of the counts in the block it loads into. The program maps its one
+// block once, before the first load; a block at another address is one this process has not
+// loaded into yet, created or adopted, with counts possibly in every layer.
+struct LoadedBlock {
+    const LayoutBlock* block = nullptr;
+    FilledLayers filled;
+};
+LoadedBlock loaded_block;
+
+FilledLayers& filled_layers_of(const LayoutBlock& block) {
+    if (loaded_block.block != &block) {
+        loaded_block = {&block, {}};
+    }
+    return loaded_block.filled;
 }
 
 } // namespace
@@ -85,7 +104,7 @@ LoadResult load_layout_file(std::u16string_view path, LayoutBlock& block) {
         block.layout[0] = 0;
         return file.result;
     }
-    load_all_layers(decode_section_file(file.bytes, file.end), block);
+    load_all_layers(decode_section_file(file.bytes, file.end), block, filled_layers_of(block));
     // Checked after the load, so a name that is too long still leaves the new tables.
     if (path.size() >= static_cast<std::size_t>(layout_units)) {
         block.layout[0] = 0;

@@ -1,6 +1,7 @@
 #include "loader/section_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "loader/cp932.h"
 
@@ -26,10 +27,6 @@ std::u16string_view trim(std::u16string_view text) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-std::u16string_view up_to_nul(std::u16string_view text) {
-    return text.substr(0, text.find(u'\0'));
 }
 
 // Section names match regardless of the case of ASCII letters, as the platform reader does.
@@ -180,27 +177,64 @@ TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std:
 
 // ---- Lines, headers and the lines a section hands out ----
 
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// A line of a section body, and where its first '=' and its first NUL are (npos for none).
+struct BodyLine {
+    std::u16string_view text;
+    std::size_t equals = npos;
+    std::size_t nul = npos;
+};
+
+// A set of units below 64 as a bit mask, for scans that stop at a few units.
+constexpr std::uint64_t unit_bit(char16_t c) {
+    return std::uint64_t{1} << c;
+}
+constexpr std::uint64_t line_ends = unit_bit(u'\n') | unit_bit(u'\r');
+
+// Without a branch on c < 64: text alternates between kana and commas, which no predictor
+// follows.
+bool in_set(std::uint64_t set, char16_t c) {
+    return (static_cast<std::uint64_t>(c < 64) & set >> (c & 63)) != 0;
+}
+
 // The lines of a range of the text, split at LF, CR and CRLF.
 struct LineWalk {
     std::u16string_view text;
     std::size_t at;
 
     bool done() const { return at >= text.size(); }
-    // The next line without its line end; `at` moves past the line end.
-    std::u16string_view next() {
+
+    // The next line without its line end; `at` moves past the line end. For each of '=' and NUL
+    // in `marks`, the line's first one is recorded, all in the one pass that finds the end.
+    BodyLine next(std::uint64_t marks) {
         const char16_t* const data = text.data();
         const std::size_t size = text.size();
         const std::size_t begin = at;
+        BodyLine line;
+        std::uint64_t stops = line_ends | marks;
         std::size_t end = begin;
-        while (end < size && data[end] != u'\n' && data[end] != u'\r') {
-            ++end;
+        for (;; ++end) {
+            while (end < size && !in_set(stops, data[end])) {
+                ++end;
+            }
+            if (end == size || data[end] == u'\n' || data[end] == u'\r') {
+                break;
+            }
+            // The first '=' or NUL: recorded, and not stopped at again.
+            std::size_t& found = data[end] == u'=' ? line.equals : line.nul;
+            found = end - begin;
+            stops &= ~unit_bit(data[end]);
         }
         at = end + 1;
         if (end < size && data[end] == u'\r' && at < size && data[at] == u'\n') {
             ++at;
         }
-        return text.substr(begin, end - begin);
+        line.text = text.substr(begin, end - begin);
+        return line;
     }
+    std::u16string_view next() { return next(0).text; }
+    BodyLine next_body_line() { return next(unit_bit(u'=') | unit_bit(u'\0')); }
 };
 
 // The name of a header line "[name]" (a trimmed line), or nothing for any other line. The name
@@ -238,16 +272,24 @@ struct HandedOutLine {
     }
 };
 
-HandedOutLine handed_out(std::u16string_view line) {
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) {
-        return {HandedOutLine::Form::plain, up_to_nul(line), {}};
+// The handed-out form of a trimmed line whose first '=' and first NUL are at `equals` and `nul`.
+HandedOutLine handed_out(std::u16string_view line, std::size_t equals, std::size_t nul) {
+    if (equals == npos) {
+        return {HandedOutLine::Form::plain, line.substr(0, nul), {}};
     }
+    // The line starts with no blank, so the key starts with the line, and a NUL, being no blank,
+    // stays inside the trimmed key or value it falls in.
     const std::u16string_view key = trim(line.substr(0, equals));
-    if (key.find(u'\0') != std::u16string_view::npos) {
-        return {HandedOutLine::Form::plain, up_to_nul(key), {}};
+    if (nul < equals) {
+        return {HandedOutLine::Form::plain, key.substr(0, nul), {}};
     }
-    return {HandedOutLine::Form::key_value, key, up_to_nul(trim(line.substr(equals + 1)))};
+    const std::u16string_view after_equals = line.substr(equals + 1);
+    const std::u16string_view value = trim(after_equals);
+    const std::size_t value_nul =
+        nul == npos
+            ? npos
+            : nul - (equals + 1) - static_cast<std::size_t>(value.data() - after_equals.data());
+    return {HandedOutLine::Form::key_value, key, value.substr(0, value_nul)};
 }
 
 // Picks the lines a section hands out from its body lines, one at a time: blank lines and
@@ -256,8 +298,8 @@ HandedOutLine handed_out(std::u16string_view line) {
 struct SectionLineFilter {
     bool after_empty_key = false;
 
-    std::optional<HandedOutLine> take(std::u16string_view raw_line) {
-        const std::u16string_view line = trim(raw_line);
+    std::optional<HandedOutLine> take(const BodyLine& raw) {
+        const std::u16string_view line = trim(raw.text);
         if (line.empty()) {
             return std::nullopt;
         }
@@ -265,7 +307,9 @@ struct SectionLineFilter {
             after_empty_key = false;
             return std::nullopt;
         }
-        const HandedOutLine out = handed_out(line);
+        const auto lead = static_cast<std::size_t>(line.data() - raw.text.data());
+        const auto in_line = [lead](std::size_t at) { return at == npos ? npos : at - lead; };
+        const HandedOutLine out = handed_out(line, in_line(raw.equals), in_line(raw.nul));
         // The key is what precedes '=' in the handed-out form, up to a NUL.
         const bool empty_key = out.key.empty();
         if (empty_key && after_empty_key) {
@@ -288,7 +332,7 @@ void deliver(std::u16string_view text, std::optional<TextRange> body, char16_t* 
         LineWalk walk{text.substr(0, body->end), body->begin};
         SectionLineFilter filter;
         while (!walk.done() && size - written > 2) {
-            const std::optional<HandedOutLine> line = filter.take(walk.next());
+            const std::optional<HandedOutLine> line = filter.take(walk.next_body_line());
             if (!line) {
                 continue;
             }
@@ -399,8 +443,8 @@ std::vector<SectionListing> list_sections(const SectionFile& file) {
     LineWalk walk{file.text, 0};
     SectionLineFilter filter;
     for (std::size_t line_number = 1; !walk.done(); ++line_number) {
-        const std::u16string_view line = walk.next();
-        if (const std::optional<std::u16string_view> name = header_name(trim(line))) {
+        const BodyLine line = walk.next_body_line();
+        if (const std::optional<std::u16string_view> name = header_name(trim(line.text))) {
             sections.push_back({*name, line_number, {}});
             filter = {};
         } else if (filter.take(line)) {

@@ -1,13 +1,20 @@
-// The cost of a layout load (read the file, decode it, read every section of every layer into
-// the block) next to the cost of merely reading and decoding the same file. The load must stay
-// within twice the read-and-decode time for a file that references layer 50, where 612 sections
-// are read.
+// The cost of a layout load (read the file, decode it, read every section of every layer it uses
+// into the block) next to the cost of merely reading and decoding the same file, both measured in
+// turn within one run: each round times one read-and-decode and one load, and the figures are
+// the medians of the rounds. The file is read as the loader reads it: its size, then one read.
+//
+// Counters: read_decode_us and load_us (medians), load_over_read_decode (their ratio, the figure
+// to watch: at most 1.5 for nicola.hot and 1.3 for the file of 50 layers), and peak_heap_MiB, the
+// most heap a load held at once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,12 +22,48 @@
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
 
+namespace {
+
+// Heap in use and its peak, through a replaced global operator new.
+std::size_t heap_in_use = 0;
+std::size_t heap_peak = 0;
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    // The size lives in front of the block, so delete knows what it gives back.
+    auto* memory = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    *memory = size;
+    heap_in_use += size;
+    heap_peak = std::max(heap_peak, heap_in_use);
+    return reinterpret_cast<char*>(memory) + sizeof(std::max_align_t);
+}
+void operator delete(void* block) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    auto* memory =
+        reinterpret_cast<std::size_t*>(static_cast<char*>(block) - sizeof(std::max_align_t));
+    heap_in_use -= *memory;
+    std::free(memory);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    operator delete(block);
+}
+
 namespace hotaru {
 namespace {
 
+// The file's size, then one read of that many bytes.
 std::vector<unsigned char> read_file(const std::filesystem::path& path) {
+    std::vector<unsigned char> bytes(std::filesystem::file_size(path));
     std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 std::string utf8(std::u16string_view text) {
@@ -37,6 +80,12 @@ std::string utf8(std::u16string_view text) {
     return out;
 }
 
+std::filesystem::path written(const char* name, const std::string& text) {
+    const auto file = std::filesystem::temp_directory_path() / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
 // All 612 sections, four full rows of kana each; layer 0 refers to layer 50.
 std::filesystem::path fifty_layer_file() {
     static const std::filesystem::path path = [] {
@@ -49,9 +98,39 @@ std::filesystem::path fifty_layer_file() {
                 text.append(layer == 0 ? "50" : "").append(row).append(row).append(row).append(row);
             }
         }
-        const auto file = std::filesystem::temp_directory_path() / "hotaru_fifty_layers.hot";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
+        return written("hotaru_fifty_layers.hot", text);
+    }();
+    return path;
+}
+
+constexpr std::size_t large_file_bytes = 32 * 1024 * 1024;
+
+// The section the large files load, then 32 MiB of something no layer reads.
+std::string loaded_section() {
+    return "[シフト無し]\r\nあ,い,う,え,お,か,き,く,け,こ,さ,し,す\r\n";
+}
+
+// About three million tiny sections that no layer reads.
+std::filesystem::path tiny_sections_file() {
+    static const std::filesystem::path path = [] {
+        std::string text = loaded_section();
+        for (int n = 0; text.size() < large_file_bytes - 16; ++n) {
+            text.append("[").append(std::to_string(n)).append("]\r\nx\r\n");
+        }
+        return written("hotaru_tiny_sections.hot", text);
+    }();
+    return path;
+}
+
+// The same size in comment lines of one section that no layer reads.
+std::filesystem::path comment_lines_file() {
+    static const std::filesystem::path path = [] {
+        std::string text = loaded_section() + "[comments]\r\n";
+        const std::string comment = "; " + std::string(97, 'x') + "\r\n";
+        while (text.size() + comment.size() < large_file_bytes) {
+            text += comment;
+        }
+        return written("hotaru_comment_lines.hot", text);
     }();
     return path;
 }
@@ -60,39 +139,81 @@ std::filesystem::path nicola_file() {
     return HOTARU_LAYOUTS_DIR "/nicola.hot";
 }
 
-void read_and_decode(benchmark::State& state, const std::filesystem::path& path) {
-    for (auto _ : state) {
-        SectionFile file = decode_section_file(read_file(path));
-        benchmark::DoNotOptimize(file);
-    }
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const std::size_t middle = samples.size() / 2;
+    return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
-void load(benchmark::State& state, const std::filesystem::path& path) {
+template <typename Work> double microseconds(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// One round per iteration: a read-and-decode and a load, their order swapped every round. The
+// block and what its loads filled live across the rounds, as in the resident program.
+void load_against_read_and_decode(benchmark::State& state, const std::filesystem::path& path) {
     auto block = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*block);
-    for (auto _ : state) {
-        load_all_layers(decode_section_file(read_file(path)), *block);
+    FilledLayers filled;
+    const auto read_and_decode = [&] {
+        SectionFile file = decode_section_file(read_file(path));
+        benchmark::DoNotOptimize(file);
+    };
+    const auto load = [&] {
+        load_all_layers(decode_section_file(read_file(path)), *block, filled);
         benchmark::DoNotOptimize(block->entries[0][0][0].count);
+    };
+    load(); // the first load of a block clears every layer; the rounds measure reloads
+    std::vector<double> read_decode_us;
+    std::vector<double> load_us;
+    std::size_t peak = 0;
+    bool load_first = false;
+    for (auto _ : state) {
+        if (load_first) {
+            heap_peak = heap_in_use;
+            load_us.push_back(microseconds(load));
+            peak = std::max(peak, heap_peak - heap_in_use);
+            read_decode_us.push_back(microseconds(read_and_decode));
+        } else {
+            read_decode_us.push_back(microseconds(read_and_decode));
+            heap_peak = heap_in_use;
+            load_us.push_back(microseconds(load));
+            peak = std::max(peak, heap_peak - heap_in_use);
+        }
+        load_first = !load_first;
     }
+    const double baseline = median(read_decode_us);
+    const double loading = median(load_us);
+    state.counters["read_decode_us"] = baseline;
+    state.counters["load_us"] = loading;
+    state.counters["load_over_read_decode"] = loading / baseline;
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["file_MiB"] =
+        static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 }
 
-void BM_ReadAndDecodeNicola(benchmark::State& state) {
-    read_and_decode(state, nicola_file());
+void BM_Nicola(benchmark::State& state) {
+    load_against_read_and_decode(state, nicola_file());
 }
-void BM_LoadNicola(benchmark::State& state) {
-    load(state, nicola_file());
+void BM_FiftyLayers(benchmark::State& state) {
+    load_against_read_and_decode(state, fifty_layer_file());
 }
-void BM_ReadAndDecodeFiftyLayers(benchmark::State& state) {
-    read_and_decode(state, fifty_layer_file());
+// 32 MiB of tiny sections against 32 MiB of comment lines: the sections that are not read cost
+// no more time or memory than any other text.
+void BM_TinySections32MiB(benchmark::State& state) {
+    load_against_read_and_decode(state, tiny_sections_file());
 }
-void BM_LoadFiftyLayers(benchmark::State& state) {
-    load(state, fifty_layer_file());
+void BM_CommentLines32MiB(benchmark::State& state) {
+    load_against_read_and_decode(state, comment_lines_file());
 }
 
-BENCHMARK(BM_ReadAndDecodeNicola);
-BENCHMARK(BM_LoadNicola);
-BENCHMARK(BM_ReadAndDecodeFiftyLayers);
-BENCHMARK(BM_LoadFiftyLayers);
+BENCHMARK(BM_Nicola)->Iterations(4001)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FiftyLayers)->Iterations(401)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinySections32MiB)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommentLines32MiB)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace hotaru

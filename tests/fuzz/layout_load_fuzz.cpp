@@ -1,10 +1,13 @@
 // Every byte string is a layout file: decoded, loaded into a block that still holds another
 // layout, and checked: counts within 50, flags 0 or 1, highest_layer within 0..50, and the
-// layers above it left empty, since they were cleared and never read.
+// layers above it left empty, since they were cleared and never read. The inputs are also loaded
+// one after the other into one block that keeps what the loads before filled, which must end
+// byte for byte as a load that clears every count first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -21,15 +24,24 @@ void fail(const char* invariant) {
     std::abort();
 }
 
+std::unique_ptr<LayoutBlock> fresh_block() {
+    auto fresh = std::make_unique<LayoutBlock>();
+    fill_scan_to_key(*fresh);
+    return fresh;
+}
+
 // A block whose cells are full and whose flags are set, so that anything not cleared shows.
 LayoutBlock& block() {
-    static const std::unique_ptr<LayoutBlock> block = [] {
-        auto fresh = std::make_unique<LayoutBlock>();
-        fill_scan_to_key(*fresh);
-        return fresh;
-    }();
+    static const std::unique_ptr<LayoutBlock> block = fresh_block();
     return *block;
 }
+
+// The block of the loads one after the other, and what they filled.
+LayoutBlock& sequence_block() {
+    static const std::unique_ptr<LayoutBlock> block = fresh_block();
+    return *block;
+}
+FilledLayers sequence_filled;
 
 void fill_previous_layout(LayoutBlock& b) {
     for (auto& layer : b.entries) {
@@ -76,9 +88,21 @@ void check(const LayoutBlock& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace hotaru;
+    const SectionFile file = decode_section_file(std::span<const unsigned char>(data, size));
     LayoutBlock& b = block();
     fill_previous_layout(b);
-    load_all_layers(decode_section_file(std::span<const unsigned char>(data, size)), b);
+    FilledLayers adopted;
+    load_all_layers(file, b, adopted);
     check(b);
+
+    // The same start for both: the sequence block as the earlier inputs left it.
+    LayoutBlock& sequence = sequence_block();
+    std::memcpy(&b, &sequence, sizeof(LayoutBlock));
+    FilledLayers cleared_first;
+    load_all_layers(file, b, cleared_first);
+    load_all_layers(file, sequence, sequence_filled);
+    if (std::memcmp(&b, &sequence, sizeof(LayoutBlock)) != 0) {
+        fail("a load that clears only the filled layers ends as one that clears everything");
+    }
     return 0;
 }

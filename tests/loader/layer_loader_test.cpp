@@ -31,7 +31,8 @@ std::unique_ptr<LayoutBlock> fresh_block() {
 
 std::unique_ptr<LayoutBlock> load(const std::string& file_text) {
     auto block = fresh_block();
-    load_all_layers(decode_utf8(file_text), *block);
+    FilledLayers filled;
+    load_all_layers(decode_utf8(file_text), *block, filled);
     return block;
 }
 
@@ -208,7 +209,8 @@ TEST(LayerLoaderTest, LoadClearsCountsAndFlagsOfThePreviousLayout) {
     }
     std::memset(block->mode_defined, 1, sizeof block->mode_defined);
     highest_layer = 9;
-    load_all_layers(decode_utf8("not a layout file at all"), *block);
+    FilledLayers adopted;
+    load_all_layers(decode_utf8("not a layout file at all"), *block, adopted);
     for (int layer = 0; layer < layer_count; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
             for (int key = 0; key < key_count; ++key) {
@@ -230,9 +232,10 @@ TEST(LayerLoaderTest, TwoLoadsInARowGiveTheSameBlock) {
     const SectionFile file = decode_utf8(
         "[シフト無し]\nあ,2い,う\n[右親指シフト]\nか,き\n[2ローマ字シフト無し]\nｋａ\n");
     auto first = fresh_block();
-    load_all_layers(file, *first);
+    FilledLayers filled;
+    load_all_layers(file, *first, filled);
     auto second = std::make_unique<LayoutBlock>(*first);
-    load_all_layers(file, *second);
+    load_all_layers(file, *second, filled);
     EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LayoutBlock)), 0);
 }
 
@@ -246,15 +249,70 @@ TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
                  "[3シフト無し]\nぬ,ね\n";
     const SectionFile file = decode_utf8(file_text);
     auto without = fresh_block();
-    load_all_layers(file, *without);
+    FilledLayers without_filled;
+    load_all_layers(file, *without, without_filled);
     const int highest_without = highest_layer;
     auto with = fresh_block();
     LoadReport report;
-    load_all_layers(file, *with, &report);
+    FilledLayers with_filled;
+    load_all_layers(file, *with, with_filled, &report);
     EXPECT_EQ(std::memcmp(without.get(), with.get(), sizeof(LayoutBlock)), 0);
     EXPECT_EQ(highest_layer, highest_without);
     EXPECT_EQ(report.sections.size(), 4u * mode_count) << "layers 0 to 3, twelve sections each";
     EXPECT_FALSE(report.findings.empty());
+}
+
+// Loads of files with more and fewer layers, one after the other into one block: each leaves
+// the block byte for byte as a load that clears every count first.
+TEST(LayerLoaderTest, AlternatingLayerCountsGiveWhatClearingEverythingGives) {
+    // Each layer holds "あ" and a layer-dependent kana on the first keys of every row.
+    const auto layers_up_to = [](int highest) {
+        std::string text;
+        for (int layer = 0; layer <= highest; ++layer) {
+            text.append("[").append(layer_prefix(layer)).append("シフト無し]\n");
+            text.append(layer == 0 ? std::to_string(highest) : "").append("あ,か\n");
+            text.append(layer % 2 == 0 ? "さ\nた,な,は\n" : "ま,や\n");
+            text.append("[").append(layer_prefix(layer)).append("右親指シフト]\nら,わ\n");
+        }
+        return text;
+    };
+    const std::vector<std::pair<std::string, int>> steps = {
+        {layers_up_to(7), 7},   {layers_up_to(2), 2}, {layers_up_to(50), 50},
+        {layers_up_to(0), 0},   {"no sections", 0},   {layers_up_to(31), 31},
+        {layers_up_to(30), 30}, {layers_up_to(1), 1}, {layers_up_to(50), 50},
+    };
+    auto block = fresh_block();
+    FilledLayers filled;
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        const SectionFile file = decode_utf8(steps[n].first);
+        auto cleared_first = std::make_unique<LayoutBlock>(*block);
+        FilledLayers adopted;
+        load_all_layers(file, *cleared_first, adopted);
+        load_all_layers(file, *block, filled);
+        ASSERT_EQ(highest_layer, steps[n].second) << "step " << n;
+        EXPECT_EQ(filled.below, steps[n].second + 1) << "step " << n;
+        EXPECT_EQ(std::memcmp(block.get(), cleared_first.get(), sizeof(LayoutBlock)), 0)
+            << "step " << n;
+    }
+}
+
+// A block just created or adopted may hold counts in any layer: its first load clears them all,
+// later loads only what they and the load before them filled.
+TEST(LayerLoaderTest, FirstLoadOfABlockClearsEveryLayer) {
+    auto block = fresh_block();
+    for (auto& layer : block->entries) {
+        for (auto& mode : layer) {
+            mode[5].count = 3;
+        }
+    }
+    FilledLayers filled;
+    load_all_layers(decode_utf8("[シフト無し]\nあ,い\n"), *block, filled);
+    for (int layer = 0; layer < layer_count; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            ASSERT_EQ(cell(*block, layer, mode, 5).count, 0u) << "layer " << layer;
+        }
+    }
+    EXPECT_EQ(filled.below, 1);
 }
 
 TEST(LayerLoaderTest, ShippedNicolaLayout) {
@@ -263,7 +321,8 @@ TEST(LayerLoaderTest, ShippedNicolaLayout) {
         GTEST_SKIP() << "layouts/nicola.hot is not there yet";
     }
     auto block = fresh_block();
-    load_all_layers(decode_utf8(text), *block);
+    FilledLayers filled;
+    load_all_layers(decode_utf8(text), *block, filled);
     constexpr int key_a = 24; // home row, first key
     constexpr int key_w = 13; // upper row, second key
     const KeyEntry& u = cell(*block, 0, 0, key_a);

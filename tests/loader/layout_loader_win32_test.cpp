@@ -254,6 +254,34 @@ TEST_F(LayoutLoaderTest, LargeFileLoads) {
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
 }
 
+// Loads into one block keep track of the layers they filled; a block the loader has not loaded
+// into yet has every layer cleared by its first load.
+TEST_F(LayoutLoaderTest, LoadsClearWhatEarlierLoadsFilled) {
+    write_file(scratch + L"three.hot", "[シフト無し]\r\n3あ,\r\n[3シフト無し]\r\nい,\r\n");
+    write_file(scratch + L"one.hot", small_layout);
+    MessageBoxWatcher watcher;
+    load_layout_file(to_utf16(scratch + L"three.hot"), *block);
+    ASSERT_EQ(cell(*block, 3, 0, 0).count, 1u);
+    load_layout_file(to_utf16(scratch + L"one.hot"), *block);
+    EXPECT_EQ(cell(*block, 3, 0, 0).count, 0u);
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
+
+    auto adopted = std::make_unique<LayoutBlock>();
+    fill_scan_to_key(*adopted);
+    for (auto& layer : adopted->entries) {
+        for (auto& mode : layer) {
+            mode[7].count = 2;
+        }
+    }
+    load_layout_file(to_utf16(scratch + L"one.hot"), *adopted);
+    for (int layer = 0; layer < layer_count; ++layer) {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            ASSERT_EQ(cell(*adopted, layer, mode, 7).count, 0u) << "layer " << layer;
+        }
+    }
+    EXPECT_TRUE(watcher.texts().empty());
+}
+
 // A UTF-8 file without byte-order mark, longer than the part that is read, cut inside a kana:
 // still read as UTF-8, so the section before the cut loads.
 TEST_F(LayoutLoaderTest, FileCutInsideACharacterStaysUtf8) {

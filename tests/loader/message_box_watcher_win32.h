@@ -60,8 +60,7 @@ class MessageBoxWatcher {
         auto* search = reinterpret_cast<Search*>(parameter);
         wchar_t caption[64] = {};
         GetWindowTextW(window, caption, 64);
-        if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            *search->caption == caption) {
+        if (process == GetCurrentProcessId() && *search->caption == caption) {
             search->found = window;
             return FALSE;
         }
@@ -89,6 +88,11 @@ class MessageBoxWatcher {
             if (search.found == nullptr) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
+            }
+            // A box is read once it shows, when its text is in place; one that stays hidden
+            // (seen on a loaded machine) is read and pressed all the same.
+            for (int wait = 0; wait < 400 && !stop_ && !IsWindowVisible(search.found); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             SeenBox box;
             box.owned = GetWindow(search.found, GW_OWNER) != nullptr;
