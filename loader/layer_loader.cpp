@@ -12,6 +12,13 @@ void combine_group_flags(LayoutBlock& block) {
     }
 }
 
+SectionPresence presence_of(const char16_t* buffer) {
+    if (buffer[0] == 0) {
+        return SectionPresence::missing;
+    }
+    return buffer[1] == 0 ? SectionPresence::single_character_first_line : SectionPresence::present;
+}
+
 // Sets the count of every cell of one layer and mode to 0; the code bytes are not touched.
 void clear_cells(LayoutBlock& block, int layer, int mode) {
     for (KeyEntry& entry : block.entries[layer][mode]) {
@@ -21,33 +28,38 @@ void clear_cells(LayoutBlock& block, int layer, int mode) {
 
 } // namespace
 
-void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block) {
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
+                         LoadReport* report) {
     block.load_layer = layer;
     char16_t buffer[section_buffer_units];
     for (int mode = 0; mode < mode_count; ++mode) {
         // Cleared just before the parser fills them, while they are fresh in the cache.
         clear_cells(block, layer, mode);
         read_section(file, layer, mode, buffer, section_buffer_units);
+        if (report != nullptr) {
+            report->sections.push_back({layer, mode, presence_of(buffer)});
+        }
         // A first line of a single character counts as absent, like a missing section.
         if (buffer[0] == 0 || buffer[1] == 0) {
             continue;
         }
         block.load_mode = mode;
-        parse_section(buffer, block);
+        parse_section(buffer, block, report);
         block.mode_defined[mode_defined_flag[mode]] = 1;
     }
     combine_group_flags(block);
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled) {
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                     LoadReport* report) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
     }
     highest_layer = 0;
-    load_layer_sections(file, 0, block);
+    load_layer_sections(file, 0, block, report);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer, block);
+        load_layer_sections(file, layer, block, report);
     }
     for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "block/layout_block.h"
+#include "loader/load_report.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {
@@ -28,10 +29,14 @@ struct FilledLayers {
 // referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
 // names and this load did not read, and records in `filled` the layers this load filled. The
 // block ends as if every count had been cleared first.
-void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled);
+// report: where the section reads and what the parser passes over are noted, or null (the
+// resident program).
+void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                     LoadReport* report = nullptr);
 
 // Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
 // just before its section is read.
-void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block);
+void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
+                         LoadReport* report = nullptr);
 
 } // namespace hotaru

@@ -17,9 +17,7 @@ constexpr wchar_t error_caption[] = L"配列定義ファイル読み込みエラ
 constexpr wchar_t missing_file_message[] = L"配列定義ファイルがありません";
 constexpr wchar_t name_too_long_message[] = L"配列定義ファイル名が長すぎます";
 
-// Bytes of a layout file that are read at most; the rest of a larger file is ignored, as if the
-// file ended there. Real layouts are a few kilobytes; this bounds the memory a stray file takes.
-constexpr DWORD max_file_bytes = 32 * 1024 * 1024;
+constexpr DWORD max_file_bytes = max_layout_file_bytes;
 
 // Every sharing mode, so that the file opens while an editor holds it, and the test itself never
 // keeps another program from opening it.

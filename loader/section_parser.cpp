@@ -39,17 +39,19 @@ std::optional<std::int32_t> decimal_value(std::u16string_view digits) {
     return value;
 }
 
-// Appends one code to the cell unless it is full. The hook library reads the cell at any time,
-// so the code byte is stored before the count that covers it is raised (a release store). The
-// count is read once, so a value another program wrote into it is checked before it is used.
-void append_code(KeyEntry& target, OutputCode code) {
+// Appends one code to the cell unless it is full; false when it was. The hook library reads the
+// cell at any time, so the code byte is stored before the count that covers it is raised (a
+// release store). The count is read once, so a value another program wrote into it is checked
+// before it is used.
+bool append_code(KeyEntry& target, OutputCode code) {
     const std::uint32_t count =
         std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed);
     if (count >= max_codes) {
-        return;
+        return false;
     }
     target.codes[count] = code;
     std::atomic_ref<std::uint32_t>(target.count).store(count + 1, std::memory_order_release);
+    return true;
 }
 
 bool is_full(KeyEntry& target) {
@@ -63,10 +65,43 @@ std::int32_t read_once(std::int32_t& field) {
     return std::atomic_ref<std::int32_t>(field).load(std::memory_order_relaxed);
 }
 
+// Where the parse notes what it passes over; nothing is noted without a report.
+struct Notes {
+    LoadReport* report;
+    const char16_t* begin; // the section text's first character
+    int layer;
+    int mode;
+
+    void note(ParseFindingKind kind, const char16_t* from, const char16_t* to,
+              int value = 0) const {
+        if (report != nullptr) {
+            report->findings.push_back({kind, layer, mode, static_cast<std::size_t>(from - begin),
+                                        static_cast<std::size_t>(to - from), value});
+        }
+    }
+};
+
+// The end of the item at `text`: its comma or the NUL that ends its line.
+const char16_t* item_end(const char16_t* text) {
+    while (*text != u',' && *text != u'\0') {
+        ++text;
+    }
+    return text;
+}
+
+// The end of the section text at `text`: the first of the two NULs at its end.
+const char16_t* text_end(const char16_t* text) {
+    while (text[0] != u'\0' || text[1] != u'\0') {
+        ++text;
+    }
+    return text;
+}
+
 // Reads the run of digits at `text` as a layer reference: 0..50 store the reference code and
 // may raise highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
 // Returns the first character after the run.
-const char16_t* read_digit_run(const char16_t* text, KeyEntry& target) {
+const char16_t* read_digit_run(const char16_t* text, KeyEntry& target, const Notes& notes) {
+    const char16_t* const run = text;
     digit_scratch.clear();
     while (is_digit(*text)) {
         digit_scratch.push_back(*text);
@@ -74,18 +109,23 @@ const char16_t* read_digit_run(const char16_t* text, KeyEntry& target) {
     }
     const std::optional<std::int32_t> layer = decimal_value(digit_scratch);
     if (layer && *layer <= max_layer) {
+        notes.note(ParseFindingKind::layer_reference, run, text, *layer);
         // Raised even when the cell is full: the loader must still read the referenced layer.
-        append_code(target, layer_reference_code(*layer));
+        if (!append_code(target, layer_reference_code(*layer))) {
+            notes.note(ParseFindingKind::code_dropped, run, text);
+        }
         if (*layer > highest_layer) {
             highest_layer = *layer;
         }
+    } else {
+        notes.note(ParseFindingKind::number_beyond_layers, run, text);
     }
     return text;
 }
 
 } // namespace
 
-void parse_section(const char16_t* text, LayoutBlock& block) {
+void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report) {
     // The table comes from the loader through the block, where another program may have changed
     // it: outside the block's layers and modes, the section is passed over.
     const std::int32_t layer = read_once(block.load_layer);
@@ -93,6 +133,7 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
     if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
         return;
     }
+    const Notes notes{report, text, layer, mode};
     int row = 0;
     int position = 0;
     for (;;) {
@@ -101,6 +142,10 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
         const std::int32_t key = scan_to_key_table[row_table[row][position]];
         block.load_key = key;
         KeyEntry& target = cell(block, layer, mode, key);
+        if (report != nullptr && key == no_key && *text != u',' && *text != u'\0') {
+            notes.note(ParseFindingKind::item_without_key, text, item_end(text),
+                       row * positions_per_row + position);
+        }
         for (;;) {
             const char16_t character = *text;
             if (character == u',') {
@@ -108,8 +153,12 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
                 if (++position == positions_per_row) {
                     position = 0;
                     if (++row == row_count) {
+                        notes.note(ParseFindingKind::beyond_last_row, text,
+                                   report != nullptr ? text_end(text) : text);
                         return;
                     }
+                    notes.note(ParseFindingKind::item_on_next_row, text,
+                               report != nullptr ? item_end(text) : text);
                 }
                 break;
             }
@@ -120,24 +169,31 @@ void parse_section(const char16_t* text, LayoutBlock& block) {
                 }
                 position = 0;
                 if (++row == row_count) {
+                    notes.note(ParseFindingKind::beyond_last_row, text,
+                               report != nullptr ? text_end(text) : text);
                     return;
                 }
                 break;
             }
             if (is_digit(character)) {
-                text = read_digit_run(text, target);
+                text = read_digit_run(text, target, notes);
                 continue;
             }
             ++text;
             const OutputCode code = output_code_for(character);
             if (code == no_code) {
+                notes.note(ParseFindingKind::character_without_code, text - 1, text);
                 continue;
             }
-            append_code(target, code);
+            if (!append_code(target, code)) {
+                notes.note(ParseFindingKind::code_dropped, text - 1, text);
+            }
             if (is_full(target)) {
                 // The cell is full: pass over the rest of the item.
-                while (*text != u',' && *text != u'\0') {
-                    ++text;
+                const char16_t* const rest = text;
+                text = item_end(text);
+                if (text != rest) {
+                    notes.note(ParseFindingKind::rest_of_item_skipped, rest, text);
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "block/layout_block.h"
+#include "loader/load_report.h"
 
 namespace hotaru {
 
@@ -13,6 +14,8 @@ extern std::int32_t highest_layer;
 
 // text: lines each ending in one NUL, one more NUL after the last line. A load_layer or
 // load_mode outside the block's tables stores nothing; load_key is written, never read.
-void parse_section(const char16_t* text, LayoutBlock& block);
+// report: where what the parse passes over is noted, or null (the resident program), which notes
+// nothing.
+void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report = nullptr);
 
 } // namespace hotaru

@@ -30,6 +30,10 @@ inline constexpr std::array<std::u16string_view, mode_count> mode_section_names{
 // The encoding a layout file was read in, as told by its byte-order mark or its bytes.
 enum class TextEncoding { utf8, utf8_with_bom, utf16le, utf16be, shift_jis };
 
+// Bytes of a layout file that are read at most; the rest of a larger file is ignored, as if the
+// file ended there. Real layouts are a few kilobytes; this bounds the memory a stray file takes.
+inline constexpr std::size_t max_layout_file_bytes = 32 * 1024 * 1024;
+
 // Whether the bytes are the whole file or only its first part, the rest left unread. At a cut,
 // a character whose bytes run past the end is a piece of a real character, not a broken one: it
 // is dropped and says nothing about the encoding.

@@ -239,6 +239,29 @@ TEST(LayerLoaderTest, TwoLoadsInARowGiveTheSameBlock) {
     EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LayoutBlock)), 0);
 }
 
+// Noting what the load passes over changes nothing in the block, whatever the file holds.
+TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
+    std::string file_text = "[シフト無し]\nあ,ゎ,51,3,い\n" + std::string(60, 'x') + "\n";
+    for (int i = 0; i < 55; ++i) {
+        file_text += "か";
+    }
+    file_text += ",き,く,け,こ,さ,し,す,せ,そ,た,ち,つ,て,と\nな\nに\n[3左親指シフト]\n無\n"
+                 "[3シフト無し]\nぬ,ね\n";
+    const SectionFile file = decode_utf8(file_text);
+    auto without = fresh_block();
+    FilledLayers without_filled;
+    load_all_layers(file, *without, without_filled);
+    const int highest_without = highest_layer;
+    auto with = fresh_block();
+    LoadReport report;
+    FilledLayers with_filled;
+    load_all_layers(file, *with, with_filled, &report);
+    EXPECT_EQ(std::memcmp(without.get(), with.get(), sizeof(LayoutBlock)), 0);
+    EXPECT_EQ(highest_layer, highest_without);
+    EXPECT_EQ(report.sections.size(), 4u * mode_count) << "layers 0 to 3, twelve sections each";
+    EXPECT_FALSE(report.findings.empty());
+}
+
 // Loads of files with more and fewer layers, one after the other into one block: each leaves
 // the block byte for byte as a load that clears every count first.
 TEST(LayerLoaderTest, AlternatingLayerCountsGiveWhatClearingEverythingGives) {

@@ -42,20 +42,40 @@ struct SectionRow {
 };
 
 // Number row keys 0..11 and 35, upper row 12..23, home row 24..34 and 36, lower row 37..47.
+// The upper rows run to the [ key (key 23), which carries the sound marks: ゛ alone, ゜ with the
+// right thumb. ゐ (right thumb + Q), ゑ (right thumb + Z) and ゎ (left thumb + /) have no code,
+// so those cells stay empty.
 const SectionRow section_rows[] = {
     {u"シフト無し",
      0,
      12,
-     {u"。", u"か", u"た", u"こ", u"さ", u"ら", u"ち", u"く", u"つ", u"，", u"、"}},
+     {u"。", u"か", u"た", u"こ", u"さ", u"ら", u"ち", u"く", u"つ", u"，", u"、", u"゛"}},
+    {u"左親指シフト",
+     1,
+     12,
+     {u"ぁ", u"え", u"り", u"ゃ", u"れ", u"ぱ", u"ぢ", u"ぐ", u"づ", u"ぴ", u"無", u"［"}},
     {u"左親指シフト",
      1,
      24,
      {u"を", u"あ", u"な", u"ゅ", u"も", u"ば", u"ど", u"ぎ", u"ぽ", u"無"}},
+    {u"左親指シフト",
+     1,
+     37,
+     {u"ぅ", u"ー", u"ろ", u"や", u"ぃ", u"ぷ", u"ぞ", u"ぺ", u"ぼ", u"無"}},
+    {u"右親指シフト",
+     2,
+     12,
+     {u"無", u"が", u"だ", u"ご", u"ざ", u"よ", u"に", u"る", u"ま", u"ぇ", u"無", u"゜"}},
     {u"右親指シフト",
      2,
      37,
      {u"無", u"び", u"ず", u"ぶ", u"べ", u"ぬ", u"ゆ", u"む", u"わ", u"ぉ"}},
     {u"小指シフト", 3, 12, {u"Ｑ", u"Ｗ", u"Ｅ", u"Ｒ", u"Ｔ", u"Ｙ", u"Ｕ", u"Ｉ", u"Ｏ", u"Ｐ"}},
+    {u"ローマ字シフト無し",
+     4,
+     12,
+     {u"。", u"ｋａ", u"ｔａ", u"ｋｏ", u"ｓａ", u"ｒａ", u"ｔｉ", u"ｋｕ", u"ｔｕ", u"，", u"、",
+      u"゛"}},
     {u"ローマ字シフト無し",
      4,
      24,
@@ -64,11 +84,15 @@ const SectionRow section_rows[] = {
      5,
      0,
      {u"？", u"／", u"～", u"「", u"」", u"［", u"］", u"（", u"）", u"｛", u"｝"}},
+    {u"ローマ字左親指シフト",
+     5,
+     37,
+     {u"ｌｕ", u"ー", u"ｒｏ", u"ｙａ", u"ｌｉ", u"ｐｕ", u"ｚｏ", u"ｐｅ", u"ｂｏ", u"無"}},
     {u"ローマ字右親指シフト",
      6,
      12,
-     {u"゜", u"ｇａ", u"ｄａ", u"ｇｏ", u"ｚａ", u"ｙｏ", u"ｎｉ", u"ｒｕ", u"ｍａ", u"ｌｅ",
-      u"無"}},
+     {u"無", u"ｇａ", u"ｄａ", u"ｇｏ", u"ｚａ", u"ｙｏ", u"ｎｉ", u"ｒｕ", u"ｍａ", u"ｌｅ", u"無",
+      u"゜"}},
     {u"ローマ字小指シフト",
      7,
      37,
@@ -79,7 +103,7 @@ TEST(NicolaLayout, EverySectionGivesTheArrangement) {
     const SectionFile file = read_nicola();
     ASSERT_FALSE(file.text.empty()) << "layouts/nicola.hot could not be read";
     for (const SectionRow& row : section_rows) {
-        SCOPED_TRACE(testing::Message() << "mode " << row.mode);
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << " from key " << row.first_key);
         auto block = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block);
         block->load_layer = 0;

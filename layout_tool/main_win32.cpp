@@ -1,0 +1,26 @@
+// hotaru-layout as a Windows console program: the command line in UTF-16 handed on as UTF-8, the
+// output in UTF-8, and the key tables set up for the keyboard the system reports.
+#include <windows.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "block/layout_block.h"
+#include "layout_tool/layout_tool.h"
+#include "layout_tool/tool_text.h"
+
+int wmain(int argc, wchar_t** argv) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring argument(argv[i]);
+        arguments.push_back(hotaru::to_utf8(std::u16string_view(
+            reinterpret_cast<const char16_t*>(argument.data()), argument.size())));
+    }
+    hotaru::KeyboardKind keyboard{GetKeyboardType(0), 0};
+    if (keyboard.type == hotaru::japanese_keyboard_type) {
+        keyboard.subtype = GetKeyboardType(1);
+    }
+    return static_cast<int>(hotaru::run_layout_tool(arguments, std::cout, std::cerr, keyboard));
+}

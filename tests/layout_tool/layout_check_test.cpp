@@ -1,0 +1,327 @@
+// The check of layout files: a table of broken files, each mistake alone and all together, with
+// the exact lines the check prints and its exit code; the shipped layouts check clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout_tool/layout_tool.h"
+
+namespace hotaru {
+namespace {
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// UTF-16 text as bytes, in either byte order.
+std::string utf16_bytes(std::u16string_view text, bool big_endian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+const std::string thirteen_items = "あ,い,う,え,お,か,き,く,け,こ,さ,し,す";
+
+// A file of the given bytes in a folder of its own, removed afterwards.
+struct ScratchFile {
+    std::filesystem::path folder;
+    std::filesystem::path path;
+
+    explicit ScratchFile(const std::string& bytes, const char* name = "layout.hot") {
+        folder = std::filesystem::temp_directory_path() /
+                 ("hotaru_layout_check_" + std::to_string(counter++));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~ScratchFile() { std::filesystem::remove_all(folder); }
+    std::string utf8() const {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+
+    static inline int counter = 0;
+};
+
+struct ToolRun {
+    ToolExit exit;
+    std::vector<std::string> out;
+    std::string err;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ToolRun run(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const ToolExit exit = run_layout_tool(arguments, out, err, KeyboardKind{});
+    return {exit, lines_of(out.str()), err.str()};
+}
+
+struct Case {
+    const char* mistake;
+    std::string file;
+    std::vector<std::string> report; // between the encoding line and the closing line
+    ToolExit exit;
+};
+
+const std::string utf8_line = "文字コード: UTF-8（BOM なし）";
+
+const Case cases[] = {
+    {"misspelt section name, a close one suggested",
+     "[シフト無し]\nあ,い\n[左親指シフド]\nう,え\n",
+     {"3行: [左親指シフド] はシフトの種類のセクションではないため読み込まれません（[左親指シフト] "
+      "のことですか?）"},
+     ToolExit::dropped},
+    {"section name with nothing close",
+     "[シフト無し]\nあ,い\n[メモ]\nかきく\n",
+     {"3行: [メモ] はシフトの種類のセクションではないため読み込まれません"},
+     ToolExit::dropped},
+    {"layer prefix with a leading zero",
+     "[シフト無し]\nあ,い\n[01シフト無し]\nう,え\n",
+     {"3行: [01シフト無し] はシフトの種類のセクションではないため読み込まれません（[1シフト無し] "
+      "のことですか?）"},
+     ToolExit::dropped},
+    {"lines beyond the fourth row",
+     "[シフト無し]\nあい\nいう\nうえ\nえお\nおか,き\nきく\n",
+     {"6行: 4 段目より後は読み込まれません: 「おか,き」",
+      "7行: 4 段目より後は読み込まれません: 「きく」"},
+     ToolExit::dropped},
+    {"more than 13 items on a line",
+     "[シフト無し]\n" + thirteen_items + ",せ,そ\nたち\n",
+     {"2行: 1 行に 13 を超える項目があり、「せ」から次の段に入ります"},
+     ToolExit::dropped},
+    {"13 items and a trailing comma",
+     "[シフト無し]\n" + thirteen_items + ",\nたち\n",
+     {"2行: 13 項目の後のカンマで空の項目ができ、次の行が 1 段下にずれます"},
+     ToolExit::dropped},
+    {"item at a position without a key",
+     "[シフト無し]\nあい\nいう\nあ,い,う,え,お,か,き,く,け,こ,さ,し,そ\n",
+     {"4行: 「そ」の位置（3 段目の 13 番目）にはキーがないため、入力されません"},
+     ToolExit::dropped},
+    {"characters without an output code; 無 and blanks are no mistake",
+     "[シフト無し]\nあ,ゎ,『,無,い う,ｶ\n",
+     {"2行: 「ゎ」には出力コードがないため、何も入力されません",
+      "2行: 「『」には出力コードがないため、何も入力されません",
+      "2行: 「ｶ」には出力コードがないため、何も入力されません"},
+     ToolExit::dropped},
+    {"codes beyond 50 in a cell",
+     "[シフト無し]\n" + repeated("あ", 48) + "いうえお,か\n",
+     {"2行: キーのコードが 50 を超えるため、「えお」が切り捨てられます"},
+     ToolExit::dropped},
+    {"a cell reached from two positions",
+     "[シフト無し]\nあい\n,,,,,,,,,,,," + repeated("か", 50) + "\n,,,,,,,,,,,き\n",
+     {"4行: キーのコードが 50 を超えるため、「き」が切り捨てられます"},
+     ToolExit::dropped},
+    {"numbers above 50",
+     "[シフト無し]\nあ51,い99999999999\n",
+     {"2行: 「51」は 50 を超えるため面の番号にならず、無視されます",
+      "2行: 「99999999999」は 50 を超えるため面の番号にならず、無視されます"},
+     ToolExit::dropped},
+    {"reference to a layer without sections",
+     "[シフト無し]\nあ,3\n",
+     {"2行: 「3」は面 3 を指しますが、面 3 のセクションがありません"},
+     ToolExit::dropped},
+    {"layers nothing refers to, read and never read",
+     "[シフト無し]\nあ,2\n[1シフト無し]\nいう\n[2シフト無し]\nうえ\n[5左親指シフト]\nえお\n",
+     {"3行: 面 1 のセクションがありますが、どこからも参照されていません（打つことができません）",
+      "7行: 面 5 のセクションがありますが、どこからも参照されていないため読み込まれません"},
+     ToolExit::dropped},
+    {"first line of a single character",
+     "[シフト無し]\nあ,い\n[左親指シフト]\n無\nう,え\n",
+     {"4行: [左親指シフト] の最初の行が 1 文字「無」だけなので、このセクション全体が読み込まれ"
+      "ません"},
+     ToolExit::dropped},
+    {"repeated section",
+     "[シフト無し]\nあ,い\n[シフト無し]\nう,え\n",
+     {"3行: [シフト無し] は 1行にもあるため、こちらは読み込まれません"},
+     ToolExit::dropped},
+    {"line numbers count a CR LF as one line end, and count blank and comment lines",
+     "; a comment\r\n\r\n[シフト無し]\r\nあ,い\r\n\r\n[シフトなし]\r\nう,え\r\n",
+     {"6行: [シフトなし] はシフトの種類のセクションではないため読み込まれません（[シフト無し] "
+      "のことですか?）"},
+     ToolExit::dropped},
+    {"empty file", "", {"ファイルが空です。何も変換されません"}, ToolExit::dropped},
+    {"no section at all",
+     "あ,い\n",
+     {"セクション見出し（[シフト無し] など）が一つもありません。何も変換されません",
+      "1行: 最初のセクション見出しより前の行は読み込まれません: 「あ,い」"},
+     ToolExit::dropped},
+    {"no shift-mode section",
+     "[other]\nあ,い\n",
+     {"読み込まれるセクションが一つもありません。何も変換されません",
+      "1行: [other] はシフトの種類のセクションではないため読み込まれません"},
+     ToolExit::dropped},
+    {"section beyond the reader's 4096 units",
+     "[シフト無し]\n" + repeated("あ" + std::string(1098, ' ') + "い\n", 4),
+     {"5行: [シフト無し] は 4096 文字を超えるため、ここから先が切り捨てられます: 「あ" +
+      std::string(39, ' ') + "…」"},
+     ToolExit::dropped},
+    {"all together",
+     "[シフト無し]\nあ,ゎ,『,3,51\n" + thirteen_items + ",せ\n" + repeated("か", 52) +
+         "\nう,え\nお,か\n[シフトなし]\nかき\n[左親指シフト]\n無\nう,え\n[2シフト無し]\nさし\n["
+         "シフト無し]\nすせ\n",
+     {"2行: 「ゎ」には出力コードがないため、何も入力されません",
+      "2行: 「『」には出力コードがないため、何も入力されません",
+      "2行: 「51」は 50 を超えるため面の番号にならず、無視されます",
+      "2行: 「3」は面 3 を指しますが、面 3 のセクションがありません",
+      "3行: 1 行に 13 を超える項目があり、「せ」から次の段に入ります",
+      "4行: キーのコードが 50 を超えるため、「かか」が切り捨てられます",
+      "5行: 4 段目より後は読み込まれません: 「う,え」",
+      "6行: 4 段目より後は読み込まれません: 「お,か」",
+      "7行: [シフトなし] はシフトの種類のセクションではないため読み込まれません（[シフト無し] "
+      "のことですか?）",
+      "10行: [左親指シフト] の最初の行が 1 文字「無」だけなので、このセクション全体が読み込まれ"
+      "ません",
+      "12行: 面 2 のセクションがありますが、どこからも参照されていません（打つことができません）",
+      "14行: [シフト無し] は 1行にもあるため、こちらは読み込まれません"},
+     ToolExit::dropped},
+    {"a clean file",
+     "[シフト無し]\nあ,い\n[左親指シフト]\nう,1\n[1シフト無し]\nえお\n",
+     {},
+     ToolExit::clean},
+};
+
+TEST(LayoutCheck, ReportsEachMistakeWithItsLine) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mistake);
+        const ScratchFile file(c.file);
+        const ToolRun result = run({"check", file.utf8()});
+        std::vector<std::string> expected{utf8_line};
+        expected.insert(expected.end(), c.report.begin(), c.report.end());
+        expected.push_back(c.report.empty() ? "無視されるもの・切り捨てられるものはありません"
+                                            : std::to_string(c.report.size()) +
+                                                  " 件が無視または切り捨てられます");
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.exit, c.exit);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(LayoutCheck, InEnglish) {
+    const ScratchFile file("[シフト無し]\nあ,ゎ,51\n" + thirteen_items +
+                           ",\n[シフトなし]\nかき\n[左親指シフト]\n無\nう,え\n");
+    const ToolRun result = run({"check", file.utf8(), "--lang", "en"});
+    EXPECT_EQ(
+        result.out,
+        (std::vector<std::string>{
+            "Encoding: UTF-8 without byte-order mark",
+            "line 2: \u201cゎ\u201d has no output code and types nothing",
+            "line 2: \u201c51\u201d is above 50, not a layer number, and is ignored",
+            "line 3: the comma after the 13th item makes an empty item; the next line moves "
+            "one row down",
+            "line 4: [シフトなし] is not a shift-mode section and is never read (did you "
+            "mean [シフト無し]?)",
+            "line 7: the first line of [左親指シフト] is the single character \u201c無\u201d, "
+            "so the whole section is ignored",
+            "5 things are ignored or cut"}));
+    EXPECT_EQ(result.exit, ToolExit::dropped);
+}
+
+TEST(LayoutCheck, NamesTheEncodingItReadsIn) {
+    const std::string utf16_le = utf16_bytes(u"\uFEFF[シフト無し]\r\nあ,い\r\n", false);
+    const std::string utf16_be = utf16_bytes(u"\uFEFF[シフト無し]\nあ,い\n", true);
+    struct Encoding {
+        std::string bytes;
+        const char* line;
+    };
+    const Encoding encodings[] = {
+        {utf16_le, "文字コード: UTF-16LE（BOM 付き）"},
+        {utf16_be, "文字コード: UTF-16BE（BOM 付き）"},
+        {"\xEF\xBB\xBF[シフト無し]\nあ,い\n", "文字コード: UTF-8（BOM 付き）"},
+        {"[シフト無し]\nあ,い\n", "文字コード: UTF-8（BOM なし）"},
+        {"\x5B\x83\x56\x83\x74\x83\x67\x96\xB3\x82\xB5\x5D\x0A\x82\xA0\x2C\x82\xA2\x0A",
+         "文字コード: シフト JIS"},
+    };
+    for (const Encoding& encoding : encodings) {
+        SCOPED_TRACE(encoding.line);
+        const ScratchFile file(encoding.bytes);
+        const ToolRun result = run({"check", file.utf8()});
+        EXPECT_EQ(result.out,
+                  (std::vector<std::string>{encoding.line,
+                                            "無視されるもの・切り捨てられるものはありません"}));
+        EXPECT_EQ(result.exit, ToolExit::clean);
+    }
+}
+
+// The resident program reads 32 MiB of a file at most; the check reads the same and says so.
+TEST(LayoutCheck, AFileBeyondTheSizeLimitIsCut) {
+    std::string bytes = "[シフト無し]\nあ,い\n";
+    bytes.resize(32 * 1024 * 1024 + 1, ' ');
+    const ScratchFile file(bytes);
+    const ToolRun result = run({"check", file.utf8()});
+    EXPECT_EQ(result.out, (std::vector<std::string>{
+                              utf8_line, "ファイルが 32 MiB を超えるため、その先は読み込まれません",
+                              "1 件が無視または切り捨てられます"}));
+    EXPECT_EQ(result.exit, ToolExit::dropped);
+}
+
+TEST(LayoutCheck, ShippedLayoutsCheckClean) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HOTARU_LAYOUTS_DIR)) {
+        if (entry.path().extension() != ".hot") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        const std::u8string path = entry.path().u8string();
+        const ToolRun result = run({"check", std::string(path.begin(), path.end())});
+        ASSERT_EQ(result.out.size(), 2u);
+        EXPECT_EQ(result.out[1], "無視されるもの・切り捨てられるものはありません");
+        EXPECT_EQ(result.exit, ToolExit::clean);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no layout found in " HOTARU_LAYOUTS_DIR;
+}
+
+TEST(LayoutCheck, AFileThatCannotBeReadExitsWithTwo) {
+    const ScratchFile file("[シフト無し]\nあ,い\n");
+    const std::string missing = file.utf8() + ".missing";
+    const std::u8string folder = file.folder.u8string();
+    for (const std::string& path : {missing, std::string(folder.begin(), folder.end())}) {
+        SCOPED_TRACE(path);
+        const ToolRun result = run({"check", path});
+        EXPECT_EQ(result.exit, ToolExit::unreadable);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, "ファイルを読めません: " + path + "\n");
+    }
+}
+
+TEST(LayoutTool, ACommandLineItDoesNotKnowShowsTheUsage) {
+    const std::vector<std::vector<std::string>> command_lines{
+        {},
+        {"check"},
+        {"show", "a.hot"},
+        {"check", "a.hot", "--svg", "a.svg"},
+        {"check", "a.hot", "--lang", "fr"},
+        {"show", "a.hot", "--svg", "a.svg", "--group", "kanji"},
+        {"convert", "a.hot"},
+    };
+    for (const auto& arguments : command_lines) {
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.exit, ToolExit::unreadable);
+        EXPECT_TRUE(result.err.starts_with("使い方:")) << result.err;
+    }
+}
+
+} // namespace
+} // namespace hotaru
