@@ -87,8 +87,8 @@ void send_output(std::span<const Stroke> output) {
 // Sends the engine's output and keeps its one timer as it asks.
 void carry_out(const Reaction& reaction) {
     send_output(reaction.output);
-    if (reaction.timer_armed) {
-        const auto remaining = static_cast<std::int32_t>(reaction.deadline - GetTickCount());
+    if (reaction.deadline) {
+        const auto remaining = static_cast<std::int32_t>(*reaction.deadline - GetTickCount());
         const UINT delay = static_cast<UINT>(std::max<std::int32_t>(remaining, USER_TIMER_MINIMUM));
         decision_timer = SetTimer(nullptr, decision_timer, delay, decision_timer_procedure);
     } else if (decision_timer != 0) {
@@ -141,9 +141,11 @@ LRESULT CALLBACK keyboard_hook_procedure(int code, WPARAM message, LPARAM event)
         key.scan_code =
             static_cast<std::uint16_t>(MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC));
     }
-    const Reaction reaction = hotaru::handle_key(engine, key, {input_mode, held_modifiers()});
+    const Reaction reaction = hotaru::handle_key(engine, key, {input_mode});
     carry_out(reaction);
-    return reaction.swallow ? 1 : CallNextHookEx(keyboard_hook, code, message, event);
+    return reaction.disposition == hotaru::Disposition::swallow
+               ? 1
+               : CallNextHookEx(keyboard_hook, code, message, event);
 }
 
 // The keys that type the printable ASCII characters on the focused window's keyboard layout.
@@ -197,6 +199,7 @@ void refresh_context() {
     if (focus != focus_window) {
         focus_window = focus;
         carry_out(hotaru::resolve_all(engine, GetTickCount()));
+        hotaru::synchronise_modifiers(engine, held_modifiers());
     }
     const HKL layout = GetKeyboardLayout(thread);
     if (layout != keyboard_layout) {

@@ -36,22 +36,94 @@ bool within_bound(std::uint32_t since, std::uint32_t now) {
     return now - since <= decision_bound_ms;
 }
 
-bool is_modifier(std::uint16_t virtual_key) {
-    switch (virtual_key) {
-    case 0x10:
-    case 0x11:
-    case 0x12: // Shift, Ctrl, Alt
+// Bits of ConversionEngine::modifier_keys, one per physical modifier key.
+constexpr std::uint8_t left_shift_key = 0x01;
+constexpr std::uint8_t right_shift_key = 0x02;
+constexpr std::uint8_t left_control_key = 0x04;
+constexpr std::uint8_t right_control_key = 0x08;
+constexpr std::uint8_t left_alt_key = 0x10;
+constexpr std::uint8_t right_alt_key = 0x20;
+constexpr std::uint8_t left_windows_key = 0x40;
+constexpr std::uint8_t right_windows_key = 0x80;
+
+// A modifier key: its bit in modifier_keys and the modifier it holds.
+struct ModifierKey {
+    std::uint8_t key = 0;
+    std::uint8_t modifier = 0;
+};
+
+// The modifier an event's key is, by its virtual-key code (the sided codes a hook sees, and the
+// plain ones another program may inject, told apart by scan code or the extended flag).
+ModifierKey modifier_key(const KeyEvent& event) {
+    switch (event.virtual_key) {
+    case 0x10: // Shift
+        return event.scan_code == scan_right_shift ? ModifierKey{right_shift_key, right_shift_held}
+                                                   : ModifierKey{left_shift_key, left_shift_held};
     case 0xA0:
+        return {left_shift_key, left_shift_held};
     case 0xA1:
+        return {right_shift_key, right_shift_held};
+    case 0x11: // Ctrl
+        return event.extended ? ModifierKey{right_control_key, control_held}
+                              : ModifierKey{left_control_key, control_held};
     case 0xA2:
-    case 0xA3: // left and right Shift, Ctrl
+        return {left_control_key, control_held};
+    case 0xA3:
+        return {right_control_key, control_held};
+    case 0x12: // Alt
+        return event.extended ? ModifierKey{right_alt_key, alt_held}
+                              : ModifierKey{left_alt_key, alt_held};
     case 0xA4:
+        return {left_alt_key, alt_held};
     case 0xA5:
+        return {right_alt_key, alt_held};
     case 0x5B:
-    case 0x5C: // left and right Alt, Windows
-        return true;
+        return {left_windows_key, windows_held};
+    case 0x5C:
+        return {right_windows_key, windows_held};
     default:
-        return false;
+        return {};
+    }
+}
+
+bool is_modifier(const KeyEvent& event) {
+    return modifier_key(event).key != 0;
+}
+
+// The modifier bits held now.
+std::uint8_t held_modifiers(const ConversionEngine& engine) {
+    const std::uint8_t keys = engine.modifier_keys;
+    std::uint8_t held = engine.unsided_modifiers;
+    if (keys & left_shift_key) {
+        held |= left_shift_held;
+    }
+    if (keys & right_shift_key) {
+        held |= right_shift_held;
+    }
+    if (keys & (left_control_key | right_control_key)) {
+        held |= control_held;
+    }
+    if (keys & (left_alt_key | right_alt_key)) {
+        held |= alt_held;
+    }
+    if (keys & (left_windows_key | right_windows_key)) {
+        held |= windows_held;
+    }
+    return held;
+}
+
+// Follows a modifier key's event once the event is handled, so output decided by the event
+// itself still sees the modifiers as the application does.
+void follow_modifier(ConversionEngine& engine, const KeyEvent& event) {
+    const ModifierKey modifier = modifier_key(event);
+    if (modifier.key == 0) {
+        return;
+    }
+    if (event.down) {
+        engine.modifier_keys |= modifier.key;
+    } else {
+        engine.modifier_keys &= static_cast<std::uint8_t>(~modifier.key);
+        engine.unsided_modifiers &= static_cast<std::uint8_t>(~modifier.modifier);
     }
 }
 
@@ -152,6 +224,8 @@ bool layout_covers(const LayoutBlock& block, int layer, int group, int key) {
 void push(ConversionEngine& engine, const Stroke& stroke) {
     if (engine.output_size < engine.output.size()) {
         engine.output[engine.output_size++] = stroke;
+    } else {
+        ++engine.dropped_strokes;
     }
 }
 
@@ -242,7 +316,8 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
     const KeyEntry& entry = cell(*engine.block, layer, mode, key);
     const int count = cell_count(entry);
     const std::size_t start = engine.output_size;
-    push_shift_keys(engine, engine.modifiers, Stroke::Kind::key_up);
+    const std::uint8_t modifiers = held_modifiers(engine);
+    push_shift_keys(engine, modifiers, Stroke::Kind::key_up);
     const std::size_t first_code_stroke = engine.output_size;
     for (int i = 0; i < count; ++i) {
         const OutputCode code = entry.codes[i];
@@ -256,7 +331,7 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
         engine.output_size = start; // nothing sent: no need to lift Shift
         return;
     }
-    push_shift_keys(engine, engine.modifiers, Stroke::Kind::key_down);
+    push_shift_keys(engine, modifiers, Stroke::Kind::key_down);
 }
 
 void emit_held(ConversionEngine& engine, const HeldKey& held) {
@@ -395,31 +470,32 @@ void begin(ConversionEngine& engine) {
 
 // Output that must reach the application before a passed event makes the event itself part of
 // the output, so the order holds.
-Reaction finish(ConversionEngine& engine, const KeyEvent* event, bool swallow) {
-    if (!swallow && event != nullptr && engine.output_size > 0) {
+Reaction finish(ConversionEngine& engine, const KeyEvent* event, Disposition disposition) {
+    if (disposition == Disposition::pass && event != nullptr && engine.output_size > 0) {
         push(engine, {event->down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event->extended,
                       event->virtual_key, event->scan_code, 0});
-        swallow = true;
+        disposition = Disposition::swallow;
     }
     Reaction reaction;
-    reaction.swallow = swallow;
+    reaction.disposition = disposition;
     reaction.output = {engine.output.data(), engine.output_size};
-    reaction.timer_armed = engine.pending.active;
-    reaction.deadline = engine.pending.deadline;
+    if (engine.pending.active) {
+        reaction.deadline = engine.pending.deadline;
+    }
     return reaction;
 }
 
 Reaction press_other(ConversionEngine& engine, const KeyEvent& event, int slot) {
     resolve_pending(engine, event.time);
     break_taps(engine, event.time, -1);
-    if (!is_modifier(event.virtual_key)) {
+    if (!is_modifier(event)) {
         engine.next_layer = 0;
     }
     if (slot >= 0) {
         engine.held[slot] = {};
         engine.held[slot].role = Role::passed;
     }
-    return finish(engine, &event, false);
+    return finish(engine, &event, Disposition::pass);
 }
 
 Reaction press_thumb_key(ConversionEngine& engine, const KeyEvent& event, int slot, int side) {
@@ -439,7 +515,7 @@ Reaction press_thumb_key(ConversionEngine& engine, const KeyEvent& event, int sl
         update_deadline(engine);
         expire(engine, event.time);
     }
-    return finish(engine, &event, true);
+    return finish(engine, &event, Disposition::swallow);
 }
 
 Reaction press_character(ConversionEngine& engine, const KeyEvent& event,
@@ -455,7 +531,7 @@ Reaction press_character(ConversionEngine& engine, const KeyEvent& event,
 
     const int base = group * modes_per_group;
     const int side = shifting_thumb(engine);
-    if (context.modifiers & shift_bits) {
+    if (held_modifiers(engine) & shift_bits) {
         break_taps(engine, event.time, -1);
         held.mode = static_cast<std::uint8_t>(base + little_finger);
     } else if (!group_has_thumb_shift(block, group)) {
@@ -475,20 +551,22 @@ Reaction press_character(ConversionEngine& engine, const KeyEvent& event,
         pending.group = static_cast<std::uint8_t>(group);
         pending.down_time = event.time;
         update_deadline(engine);
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     }
     emit_held(engine, held);
-    return finish(engine, &event, true);
+    return finish(engine, &event, Disposition::swallow);
 }
 
 Reaction press_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context,
                    int slot) {
     const LayoutBlock& block = *engine.block;
     const int group = select_group(block, context);
-    if (slot < 0 || group == no_group || (context.modifiers & unconverted_bits)) {
+    const std::uint8_t modifiers = held_modifiers(engine);
+    if (slot < 0 || group == no_group || (modifiers & unconverted_bits) ||
+        context.injection == Injection::blocked) {
         return press_other(engine, event, slot);
     }
-    const bool shift = (context.modifiers & shift_bits) != 0;
+    const bool shift = (modifiers & shift_bits) != 0;
     if (!shift && group_has_thumb_shift(block, group)) {
         if (const int side = thumb_side(block, event); side >= 0) {
             return press_thumb_key(engine, event, slot, side);
@@ -509,7 +587,7 @@ Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
     switch (held.role) {
     case Role::none:
     case Role::passed:
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     case Role::converted:
         if (engine.pending.active && engine.pending.slot == slot) {
             decide(engine, event.time);
@@ -517,7 +595,7 @@ Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
         if (engine.block->key_repeat != 0) {
             emit_held(engine, engine.held[slot]);
         }
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     case Role::thumb: {
         const int side = held.side;
         if (engine.pending.active && engine.pending.thumb == side) {
@@ -531,28 +609,28 @@ Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
             }
             emit_own_key(engine, side);
         }
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     }
     }
-    return finish(engine, &event, false);
+    return finish(engine, &event, Disposition::pass);
 }
 
 Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
     if (slot < 0) {
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     }
     const HeldKey held = engine.held[slot];
     switch (held.role) {
     case Role::none:
     case Role::passed:
         engine.held[slot] = {};
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     case Role::converted:
         if (engine.pending.active && engine.pending.slot == slot) {
             decide(engine, event.time);
         }
         engine.held[slot] = {};
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     case Role::thumb: {
         const int side = held.side;
         engine.held[slot] = {};
@@ -565,19 +643,15 @@ Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) 
         } else if (was_down && is_tap(engine, side, event.time)) {
             emit_own_key(engine, side);
         }
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     }
     }
-    return finish(engine, &event, false);
+    return finish(engine, &event, Disposition::pass);
 }
 
-} // namespace
-
-Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
-    begin(engine);
-    engine.modifiers = context.modifiers;
+Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
     if (engine.block == nullptr || event.virtual_key == vk_packet) {
-        return finish(engine, nullptr, false);
+        return finish(engine, nullptr, Disposition::pass);
     }
     expire(engine, event.time);
     const int slot = key_slot(event);
@@ -590,12 +664,21 @@ Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const Input
     return press_key(engine, event, context, slot);
 }
 
+} // namespace
+
+Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
+    begin(engine);
+    const Reaction reaction = convert_key(engine, event, context);
+    follow_modifier(engine, event);
+    return reaction;
+}
+
 Reaction handle_timer(ConversionEngine& engine, std::uint32_t now) {
     begin(engine);
     if (engine.block != nullptr) {
         expire(engine, now);
     }
-    return finish(engine, nullptr, true);
+    return finish(engine, nullptr, Disposition::swallow);
 }
 
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now) {
@@ -607,7 +690,7 @@ Reaction resolve_all(ConversionEngine& engine, std::uint32_t now) {
         thumb.used = thumb.used || thumb.down; // a held thumb key no longer counts as struck alone
     }
     engine.next_layer = 0;
-    return finish(engine, nullptr, true);
+    return finish(engine, nullptr, Disposition::swallow);
 }
 
 void reset_engine(ConversionEngine& engine) {
@@ -616,7 +699,47 @@ void reset_engine(ConversionEngine& engine) {
     engine.thumbs = {};
     engine.press_counter = 0;
     engine.next_layer = 0;
+    engine.modifier_keys = 0;
+    engine.unsided_modifiers = 0;
     engine.output_size = 0;
+}
+
+void synchronise_modifiers(ConversionEngine& engine, std::uint8_t held) {
+    engine.modifier_keys = 0;
+    if (held & left_shift_held) {
+        engine.modifier_keys |= left_shift_key;
+    }
+    if (held & right_shift_held) {
+        engine.modifier_keys |= right_shift_key;
+    }
+    engine.unsided_modifiers = held & unconverted_bits;
+}
+
+void adopt_held_key(ConversionEngine& engine, const KeyEvent& key) {
+    const int slot = key_slot(key);
+    if (slot >= 0) {
+        engine.held[slot] = {};
+        engine.held[slot].role = Role::passed;
+    }
+}
+
+void output_failed(ConversionEngine& engine, const KeyEvent& event) {
+    const int slot = key_slot(event);
+    if (slot < 0 || !event.down) {
+        return; // a key-up: the key's role is already forgotten, and the event now passes
+    }
+    HeldKey& held = engine.held[slot];
+    if (engine.pending.active && engine.pending.slot == slot) {
+        engine.pending = {};
+    }
+    if (held.role == Role::thumb) {
+        if (engine.pending.active && engine.pending.thumb == held.side) {
+            engine.pending.thumb = -1;
+        }
+        engine.thumbs[held.side] = {};
+    }
+    held = {};
+    held.role = Role::passed;
 }
 
 } // namespace hotaru

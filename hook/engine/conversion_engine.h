@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "block/layout_block.h"
@@ -23,16 +24,28 @@ enum class InputMode : std::uint8_t {
     romaji_input, // IME on, kana typed in romaji
 };
 
-// Modifier bits of InputContext::modifiers: the keys physically held.
+// Modifier bits of synchronise_modifiers: the keys physically held.
 inline constexpr std::uint8_t left_shift_held = 0x01;
 inline constexpr std::uint8_t right_shift_held = 0x02;
 inline constexpr std::uint8_t control_held = 0x04;
 inline constexpr std::uint8_t alt_held = 0x08;
 inline constexpr std::uint8_t windows_held = 0x10;
 
+// What the hook does with the event it was given.
+enum class Disposition : std::uint8_t { pass, swallow };
+
+enum class Injection : std::uint8_t {
+    allowed, // output can be sent to the focused window
+    blocked, // it cannot (a program at a higher integrity level, or SendInput refused): every
+             // key passes unconverted; keys whose key-down was already swallowed still have
+             // their key-ups swallowed, so nothing is left down
+};
+
+// Shift, Ctrl, Alt and Win are not part of the context: the engine follows them from the events
+// it is given (see synchronise_modifiers).
 struct InputContext {
     InputMode mode = InputMode::ime_off;
-    std::uint8_t modifiers = 0;
+    Injection injection = Injection::allowed;
 };
 
 struct KeyEvent {
@@ -68,13 +81,12 @@ struct TypingLayout {
     std::array<Key, last - first + 1> keys{};
 };
 
-// What the caller does: send `output` in order, then pass or swallow the event, and keep one
-// timer that calls handle_timer at `deadline` while `timer_armed`.
+// What the caller does: send `output` in order, then pass or swallow the event, and keep the
+// engine's one timer: call handle_timer at `deadline`; no deadline, no timer.
 struct Reaction {
-    bool swallow = false;
+    Disposition disposition = Disposition::pass;
     std::span<const Stroke> output;
-    bool timer_armed = false;
-    std::uint32_t deadline = 0;
+    std::optional<std::uint32_t> deadline;
 };
 
 // Two output cells' worth of the longest conversion (50 codes of three shifted romaji
@@ -127,11 +139,17 @@ struct ConversionEngine {
     std::array<ThumbKey, 2> thumbs{};
     std::uint32_t press_counter = 0;
 
-    int next_layer = 0;         // the layer the next character key reads (a one-shot prefix)
-    std::uint8_t modifiers = 0; // held at the latest event: the Shift keys to lift around output
+    int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
+
+    // The modifier keys held, followed from the events: one bit per physical key (left and
+    // right Shift, Ctrl, Alt, Win), and the modifier bits synchronise_modifiers reported without
+    // saying which side, until a key-up of that modifier.
+    std::uint8_t modifier_keys = 0;
+    std::uint8_t unsided_modifiers = 0;
 
     std::array<Stroke, max_output_strokes> output{};
     std::size_t output_size = 0;
+    std::uint64_t dropped_strokes = 0; // strokes that did not fit the output buffer
 };
 
 // One key event from the keyboard (or from another program's injected input).
@@ -146,5 +164,18 @@ Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
 
 // Forgets every key and decision: the state of a freshly installed hook.
 void reset_engine(ConversionEngine& engine);
+
+// The modifier bits (left_shift_held, ...) physically held, read once by the caller when the
+// hook is installed and on a focus change.
+void synchronise_modifiers(ConversionEngine& engine, std::uint8_t held);
+
+// A key already down when the hook is installed: it keeps passing as it is, its auto-repeats
+// and its key-up too.
+void adopt_held_key(ConversionEngine& engine, const KeyEvent& key);
+
+// The output of the handle_key call for `event` could not be sent: the engine forgets what it
+// decided for the event's key and makes it a passed key (its repeats and key-up pass); the
+// caller then passes `event` itself.
+void output_failed(ConversionEngine& engine, const KeyEvent& event);
 
 } // namespace hotaru

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,11 +15,6 @@ namespace hotaru {
 namespace {
 
 using namespace testing_fixture;
-
-struct TimedEvent {
-    KeyEvent event;
-    std::uint8_t modifiers;
-};
 
 std::unique_ptr<LayoutBlock> make_typing_block() {
     auto block = make_block();
@@ -31,16 +27,15 @@ std::unique_ptr<LayoutBlock> make_typing_block() {
     return block;
 }
 
-std::vector<TimedEvent> typing_stream(std::size_t strokes) {
+std::vector<KeyEvent> typing_stream(std::size_t strokes) {
     std::mt19937 random(20260301);
     const std::uint16_t scans[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19,
                                    0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27,
                                    0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34};
-    std::vector<TimedEvent> stream;
+    std::vector<KeyEvent> stream;
     std::uint32_t time = 0;
-    auto add = [&](std::uint16_t scan, std::uint16_t vk, bool down, std::uint32_t at,
-                   std::uint8_t modifiers = 0) {
-        stream.push_back({{scan, vk, false, down, at}, modifiers});
+    auto add = [&](std::uint16_t scan, std::uint16_t vk, bool down, std::uint32_t at) {
+        stream.push_back({scan, vk, false, down, at});
     };
     for (std::size_t i = 0; i < strokes; ++i) {
         const std::uint16_t scan = scans[random() % std::size(scans)];
@@ -61,9 +56,9 @@ std::vector<TimedEvent> typing_stream(std::size_t strokes) {
             add(thumb_scan, thumb_vk, false, time + hold + 15);
         } else if (kind < 36) { // Shift
             add(0x2A, 0xA0, true, time);
-            add(scan, 0, true, time + 40, left_shift_held);
-            add(scan, 0, false, time + 40 + hold, left_shift_held);
-            add(0x2A, 0xA0, false, time + 60 + hold, left_shift_held);
+            add(scan, 0, true, time + 40);
+            add(scan, 0, false, time + 40 + hold);
+            add(0x2A, 0xA0, false, time + 60 + hold);
         } else if (kind < 37) { // held into auto-repeat
             add(scan, 0, true, time);
             for (std::uint32_t at = time + 500; at < time + 700; at += 33) {
@@ -91,24 +86,19 @@ void BM_ConversionPerKeyEvent(benchmark::State& state) {
     const auto engine = std::make_unique<ConversionEngine>();
     engine->block = block.get();
     engine->typing_layout = jis_typing_layout();
-    const std::vector<TimedEvent> stream = typing_stream(5000);
+    const std::vector<KeyEvent> stream = typing_stream(5000);
     std::size_t calls = 0;
     for (auto _ : state) {
         reset_engine(*engine);
-        bool armed = false;
-        std::uint32_t deadline = 0;
+        std::optional<std::uint32_t> deadline;
         calls = 0;
-        for (const TimedEvent& timed : stream) {
-            if (armed && static_cast<std::int32_t>(timed.event.time - deadline) >= 0) {
-                const Reaction fired = handle_timer(*engine, deadline);
-                armed = fired.timer_armed;
-                deadline = fired.deadline;
+        for (const KeyEvent& event : stream) {
+            if (deadline && static_cast<std::int32_t>(event.time - *deadline) >= 0) {
+                deadline = handle_timer(*engine, *deadline).deadline;
                 ++calls;
             }
-            const Reaction reaction =
-                handle_key(*engine, timed.event, {InputMode::romaji_input, timed.modifiers});
+            const Reaction reaction = handle_key(*engine, event, {InputMode::romaji_input});
             benchmark::DoNotOptimize(reaction.output.data());
-            armed = reaction.timer_armed;
             deadline = reaction.deadline;
             ++calls;
         }

@@ -34,7 +34,7 @@ void check(const ConversionEngine& engine, const Reaction& reaction) {
     if (pending.active && pending.deadline - pending.down_time > decision_bound_ms) {
         fail("a deadline past the bound");
     }
-    if (reaction.timer_armed != pending.active) {
+    if (reaction.deadline.has_value() != pending.active) {
         fail("a timer without a pending character, or none with one");
     }
 }
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reaction = resolve_all(*engine, now);
         } else {
             const InputContext context{static_cast<InputMode>(((flags >> 2) & 0x03) % 3),
-                                       modifiers};
+                                       modifiers & 0x80 ? Injection::blocked : Injection::allowed};
             reaction = handle_key(*engine, event, context);
         }
         check(*engine, reaction);

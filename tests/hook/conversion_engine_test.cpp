@@ -413,8 +413,72 @@ INSTANTIATE_TEST_SUITE_P(Damage, UntrustedBlock, testing::ValuesIn(broken_blocks
 TEST(UntrustedBlock, WithoutABlockEveryKeyPasses) {
     ConversionEngine engine;
     const Reaction reaction = handle_key(engine, {0x1E, 'A', false, true, 0}, {});
-    EXPECT_FALSE(reaction.swallow);
+    EXPECT_EQ(reaction.disposition, Disposition::pass);
     EXPECT_TRUE(reaction.output.empty());
+}
+
+// The edge's calls around the key events.
+KeyEvent named_event(const char* name, bool down, std::uint32_t time) {
+    const NamedKey* key = key_named(name);
+    return KeyEvent{key->scan_code, key->virtual_key, key->extended, down, time};
+}
+
+TEST(EdgeCalls, ModifiersHeldWhenTheHookCameAreTakenFromTheSynchronisation) {
+    struct Case {
+        std::uint8_t held;
+        const char* events;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Ctrl reported without its side: any Ctrl key-up ends it.
+        {control_held, "A+0 A-50 RCtrl-60 A+100 A-150", "{A}-RCtrlう"},
+        {control_held, "A+0 A-50 LCtrl-60 A+100 A-150", "{A}-LCtrlう"},
+        {left_shift_held, "A+0 A-50 LShift-60 A+100 A-150", "-LShift+LShift{A}-LShift{LShift}う"},
+        {windows_held, "A+0 A-50", "{A}"},
+        {0, "A+0 A-50", "う"},
+    };
+    for (const Case& c : cases) {
+        Driver driver;
+        synchronise_modifiers(*driver.engine, c.held);
+        EXPECT_EQ(driver.play(c.events), c.expected) << c.events;
+    }
+}
+
+TEST(EdgeCalls, AnAdoptedKeyKeepsPassingItsRepeatsAndItsKeyUp) {
+    for (const char* name : {"A", "Space", "Muhenkan"}) {
+        Driver driver;
+        adopt_held_key(*driver.engine, named_event(name, true, 0));
+        EXPECT_FALSE(driver.send(named_event(name, true, 500)));
+        EXPECT_FALSE(driver.send(named_event(name, true, 533)));
+        EXPECT_FALSE(driver.send(named_event(name, false, 540)));
+        EXPECT_EQ(driver.play("K+600 K-650"), std::string("+") + name + "{" + name + "}き");
+    }
+}
+
+TEST(EdgeCalls, AKeyWhoseOutputFailedBecomesAPassedKey) {
+    Driver driver;
+    // S is decided at once (the thumb key held), its output fails: S passes from then on.
+    driver.send(named_event("Space", true, 0));
+    const KeyEvent s_down = named_event("S", true, 20);
+    const Reaction reaction = handle_key(*driver.engine, s_down, {});
+    ASSERT_EQ(reaction.disposition, Disposition::swallow);
+    output_failed(*driver.engine, s_down);
+    EXPECT_FALSE(driver.send(named_event("S", true, 520)));
+    EXPECT_FALSE(driver.send(named_event("S", false, 540)));
+    driver.send(named_event("Space", false, 560));
+    EXPECT_EQ(driver.play("A+600 A-650"), "{S}う");
+}
+
+TEST(EdgeCalls, BlockedInjectionPassesNewKeysAndStillSwallowsTheKeyUpsOfSwallowedOnes) {
+    Driver driver;
+    EXPECT_TRUE(driver.send(named_event("A", true, 0)));
+    driver.injection = Injection::blocked;
+    EXPECT_TRUE(driver.send(named_event("A", false, 50)));
+    EXPECT_FALSE(driver.send(named_event("S", true, 60)));
+    EXPECT_FALSE(driver.send(named_event("Space", true, 70)));
+    EXPECT_FALSE(driver.send(named_event("Space", false, 80)));
+    EXPECT_FALSE(driver.send(named_event("S", false, 90)));
+    EXPECT_EQ(render(driver.received), "う+S{Space}-S");
 }
 
 } // namespace

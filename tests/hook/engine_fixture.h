@@ -123,7 +123,7 @@ inline constexpr NamedKey named_keys[] = {
     {"Muhenkan", 0x7B, 0x1D, false}, {"Henkan", 0x79, 0x1C, false}, {"Enter", 0x1C, 0x0D, false},
     {"BS", 0x0E, 0x08, false},       {"Esc", 0x01, 0x1B, false},    {"Tab", 0x0F, 0x09, false},
     {"LShift", 0x2A, 0xA0, false},   {"RShift", 0x36, 0xA1, false}, {"LCtrl", 0x1D, 0xA2, false},
-    {"Left", 0x4B, 0x25, true},
+    {"RCtrl", 0x1D, 0xA3, true},     {"Left", 0x4B, 0x25, true},
 };
 
 inline const NamedKey* key_named(std::string_view name) {
@@ -188,7 +188,7 @@ struct Driver {
     std::unique_ptr<LayoutBlock> block = make_block();
     std::unique_ptr<ConversionEngine> engine = std::make_unique<ConversionEngine>();
     InputMode mode = InputMode::ime_off;
-    std::uint8_t held_modifiers = 0; // physically held, as the system reports them
+    Injection injection = Injection::allowed;
     std::optional<std::uint32_t> timer;
     std::vector<Stroke> received;
     std::uint32_t now = 0;
@@ -200,8 +200,7 @@ struct Driver {
 
     void take(const Reaction& reaction) {
         received.insert(received.end(), reaction.output.begin(), reaction.output.end());
-        timer =
-            reaction.timer_armed ? std::optional<std::uint32_t>(reaction.deadline) : std::nullopt;
+        timer = reaction.deadline;
     }
 
     void run_timer_until(std::uint32_t time) {
@@ -215,38 +214,14 @@ struct Driver {
     bool send(const KeyEvent& event) {
         run_timer_until(event.time);
         now = event.time;
-        const Reaction reaction = handle_key(*engine, event, {mode, held_modifiers});
+        const Reaction reaction = handle_key(*engine, event, {mode, injection});
         take(reaction);
-        if (!reaction.swallow) {
+        const bool swallowed = reaction.disposition == Disposition::swallow;
+        if (!swallowed) {
             received.push_back({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up,
                                 event.extended, event.virtual_key, event.scan_code, 0});
         }
-        std::uint8_t bit = 0;
-        switch (event.virtual_key) {
-        case 0xA0:
-            bit = left_shift_held;
-            break;
-        case 0xA1:
-            bit = right_shift_held;
-            break;
-        case 0xA2:
-        case 0xA3:
-            bit = control_held;
-            break;
-        case 0xA4:
-        case 0xA5:
-            bit = alt_held;
-            break;
-        case 0x5B:
-        case 0x5C:
-            bit = windows_held;
-            break;
-        default:
-            break;
-        }
-        held_modifiers =
-            static_cast<std::uint8_t>(event.down ? held_modifiers | bit : held_modifiers & ~bit);
-        return reaction.swallow;
+        return swallowed;
     }
 
     // A timeline such as "A+0 Space+30 A-100 Space-110": key name, + down, - up, * auto-repeat,
