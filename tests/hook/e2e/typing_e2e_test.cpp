@@ -223,6 +223,17 @@ std::string first_difference(const std::wstring& got, const std::wstring& expect
            utf8(std::wstring(at.second, expected.end()).substr(0, 12)) + "\"";
 }
 
+// The program writes hook_enabled right before it calls enableHook; the call itself follows
+// within moments.
+bool conversion_becomes(int state) {
+    const bool reached = wait_until([state] {
+        auto block = read_block();
+        return block && block->hook_enabled == state;
+    });
+    pump_messages_for(300);
+    return reached;
+}
+
 class Typing : public testing::Test {
   protected:
     static void SetUpTestSuite() {
