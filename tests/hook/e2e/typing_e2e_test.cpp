@@ -63,6 +63,7 @@ constexpr Key key_s{'S', 0x1F};
 constexpr Key key_k{'K', 0x25};
 constexpr Key space{VK_SPACE, 0x39};
 constexpr Key non_convert{VK_NONCONVERT, 0x7B};
+constexpr Key hankaku_zenkaku{VK_OEM_AUTO, 0x29};
 
 // One key event after `delay` ms, carrying both codes as a keyboard's events do.
 struct Step {
@@ -309,6 +310,31 @@ TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
     play(rolled_typing(passage));
     const std::wstring typed = text_after(*field, passage);
     EXPECT_TRUE(typed == passage) << first_difference(typed, passage);
+}
+
+// A key that went down while conversion was paused keeps passing after the resume: its
+// auto-repeat and its key-up too, so the application that saw it go down sees it go up.
+TEST_F(Typing, AKeyHeldAcrossTheResumeKeepsPassing) {
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(0));
+    send_key(key_a, true);
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(1));
+    play({{0, key_a, true}, {30, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"aa"), L"aa");
+    field->clear();
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う") << "the next press converts";
+}
+
+// The IME toggle key reaches the IME (Wine's types nothing) and the key typed right after it
+// converts, once the state of the IME has been asked again.
+TEST_F(Typing, TheKeyRightAfterTheImeToggleKeyConverts) {
+    play({{0, hankaku_zenkaku, true},
+          {40, hankaku_zenkaku, false},
+          {10, key_a, true},
+          {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う");
 }
 
 // Nothing the program's window does may hold up a keystroke: the hook has a thread of its own.
