@@ -31,10 +31,11 @@ void check(const ConversionEngine& engine, const Reaction& reaction) {
         fail("output beyond its buffer");
     }
     const ConversionEngine::PendingCharacter& pending = engine.pending;
-    if (pending.active && pending.deadline - pending.down_time > decision_bound_ms) {
+    const bool waiting = pending.kind == Pending::character;
+    if (waiting && pending.deadline > decision_bound_ms) {
         fail("a deadline past the bound");
     }
-    if (reaction.deadline.has_value() != pending.active) {
+    if (reaction.deadline.has_value() != waiting) {
         fail("a timer without a pending character, or none with one");
     }
 }

@@ -57,8 +57,9 @@ TypingRun type_randomly(std::uint32_t seed) {
         const KeyEvent event{key->scan_code, key->virtual_key, key->extended, down, time};
         driver.send(event);
         const auto& pending = driver.engine->pending;
-        if (pending.active && (driver.now - pending.down_time > decision_bound_ms ||
-                               pending.deadline - pending.down_time > decision_bound_ms)) {
+        if (pending.kind == Pending::character &&
+            (driver.now - pending.down_time > decision_bound_ms ||
+             pending.deadline > decision_bound_ms)) {
             fail("a character pending past the bound");
         }
     };
@@ -89,7 +90,7 @@ TypingRun type_randomly(std::uint32_t seed) {
         send(key, false);
     }
     driver.run_timer_until(time + 10 * decision_bound_ms);
-    if (driver.engine->pending.active) {
+    if (driver.engine->pending.kind == Pending::character) {
         fail("a character still pending at the end");
     }
 
