@@ -162,7 +162,7 @@ Key thumb_key(Thumb thumb) {
     return thumb == Thumb::left ? non_convert : space;
 }
 
-// A character key every 100-140 ms, each one released 10-30 ms after the next one went down
+// A character key every 110-150 ms, each one released 10-30 ms after the next one went down
 // (a roll; a key typed twice in a row is released first). A thumb key goes down between 20 ms
 // before and 15 ms after its character key, is held on through the following characters of
 // the same thumb and released 5-35 ms after the next character key went down.
@@ -177,7 +177,7 @@ std::vector<Step> rolled_typing(std::wstring_view passage) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke& stroke = strokes[i];
         const bool last = i + 1 == strokes.size();
-        const DWORD next_press = press + timings.between(100, 140);
+        const DWORD next_press = press + timings.between(110, 150);
         events.push_back({press, stroke.key, true});
         const bool same_key_next = !last && strokes[i + 1].key.scan_code == stroke.key.scan_code;
         events.push_back({last            ? press + 80
