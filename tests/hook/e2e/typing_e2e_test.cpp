@@ -33,10 +33,14 @@ struct TextField {
                                 40, 400, 120, nullptr, nullptr, instance, nullptr);
         edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 360,
                                30, frame, nullptr, instance, nullptr);
+        bring_to_front();
+    }
+    ~TextField() { DestroyWindow(frame); }
+
+    void bring_to_front() const {
         SetForegroundWindow(frame);
         SetFocus(edit);
     }
-    ~TextField() { DestroyWindow(frame); }
 
     std::wstring text() const { return window_text(edit); }
     void clear() const { SetWindowTextW(edit, L""); }
@@ -244,8 +248,13 @@ class Typing : public testing::Test {
         program = std::make_unique<Program>(*folder);
         ASSERT_NE(wait_for_main_window(*program), nullptr);
         ASSERT_TRUE(conversion_becomes(1));
+        // One field for every test: under Wine without a window manager, a top-level window
+        // that goes away can hand the front to the desktop a while later, behind the next
+        // window's back.
+        field = std::make_unique<TextField>();
     }
     static void TearDownTestSuite() {
+        field.reset();
         if (program) {
             post_command(*program, IDM_EXIT);
             wait_for_exit(*program);
@@ -254,16 +263,25 @@ class Typing : public testing::Test {
         folder.reset();
     }
     void SetUp() override {
-        field = std::make_unique<TextField>();
-        pump_messages_for(300); // the hook notices the new focus
+        field->clear();
+        const DWORD start = GetTickCount();
+        while (GetForegroundWindow() != field->frame && GetTickCount() - start < 2000) {
+            field->bring_to_front();
+            pump_messages_for(50);
+        }
+        ASSERT_EQ(GetForegroundWindow(), field->frame) << "the field did not come to the front";
+        pump_messages_for(300); // the hook notices the focus
     }
-    void TearDown() override { field.reset(); }
+    void TearDown() override {
+        EXPECT_EQ(GetForegroundWindow(), field->frame) << "the field lost the front meanwhile";
+    }
 
     static std::unique_ptr<ScratchFolder> folder;
     static std::unique_ptr<Program> program;
-    std::unique_ptr<TextField> field;
+    static std::unique_ptr<TextField> field;
 };
 
+std::unique_ptr<TextField> Typing::field;
 std::unique_ptr<ScratchFolder> Typing::folder;
 std::unique_ptr<Program> Typing::program;
 
