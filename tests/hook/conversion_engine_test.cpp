@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/kana_output.h"
 #include "tests/hook/engine_fixture.h"
 
 namespace hotaru {
@@ -341,6 +344,58 @@ TEST(ConversionTimeline, AFocusChangeEndsAThumbKeysStroke) {
     driver.take(resolve_all(*driver.engine, 40));
     EXPECT_TRUE(driver.send({space->scan_code, space->virtual_key, false, false, 80}));
     EXPECT_EQ(render(driver.received), "");
+}
+
+TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuation) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::u16string passage =
+        u"きょうはあさからあめがふっていたので、でんしゃにのってがっこうへいきました。"
+        u"えきのまえでともだちにあい、いっしょにほんやへよりました。"
+        u"あたらしいじしょをかって、ゆっくりよむのがたのしみです。"
+        u"かえりにはかぜもやんで、そらがきれいにはれていました。";
+    ASSERT_GE(passage.size(), 100u);
+    for (const bool continuation : {true, false}) {
+        Driver driver(load_layout(file));
+        driver.block->left_continuation = driver.block->right_continuation = continuation ? 1 : 0;
+        std::vector<std::uint32_t> presses;
+        const std::vector<KeyEvent> events = nicola_typing(*driver.block, passage, presses);
+        for (const KeyEvent& event : events) {
+            driver.send(event);
+        }
+        driver.run_timer_until(driver.now + 10 * decision_bound_ms);
+        std::string expected;
+        for (char16_t c : passage) {
+            append_utf8(expected, c);
+        }
+        EXPECT_EQ(render(driver.received), expected) << "continuation " << continuation;
+        // Each character arrives within the bound of its press.
+        ASSERT_EQ(driver.received.size(), presses.size());
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            EXPECT_LE(driver.received_at[i] - presses[i], decision_bound_ms) << "kana " << i;
+        }
+    }
+}
+
+// On the NICOLA layout the ￥ key (scan 0x7D) shares its cell with scan 0x29, which on a JIS
+// keyboard is 半角/全角: that key reaches the IME, whichever virtual key it reports.
+TEST(NicolaTyping, TheImeKeysPassWhileTheKeyBesideThemConverts) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"HankakuAuto+0 HankakuAuto-50", "+vkF3@0 -vkF3@50"},
+        {"HankakuEnlw+0 HankakuEnlw-50", "+vkF4@0 -vkF4@50"},
+        {"HankakuKanji+0 HankakuKanji-50", "+vk19@0 -vk19@50"},
+        {"HankakuAuto+0 Space+10 HankakuAuto-50 Space-60", "+vkF3@0 -vkF3@50 {Space}@60"},
+    };
+    for (const auto& [events, expected] : cases) {
+        Driver driver(load_layout(file));
+        EXPECT_EQ(driver.play(events), expected) << events;
+    }
+    Driver driver(load_layout(file));
+    driver.send({0x7D, 0xDC, false, true, 0});
+    driver.send({0x7D, 0xDC, false, false, 50});
+    EXPECT_EQ(driver.timed_rendering(), "\\@50");
 }
 
 // Output forms: one code in the cell of A, struck alone, in each input context.
