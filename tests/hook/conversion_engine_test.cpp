@@ -168,6 +168,11 @@ const Timeline timelines[] = {
      {},
      "K+0 Muhenkan+10 Space+20 K-150 Muhenkan-160 Space-170",
      "ぎ@150 {Space}@170"},
+    {"a thumb key pressed as the other comes up can still tie it and win as the later pressed, "
+     "so the first is not certain before that",
+     {},
+     "Space+0 K+10 Space-110 Muhenkan+110 K-400 Muhenkan-420",
+     "{Space}ぎ@210"},
     {"both thumbs pressed together and held on: decided at the bound, the later pressed wins",
      {},
      "K+0 Muhenkan+10 Space+10 K-400 Muhenkan-410 Space-420",
