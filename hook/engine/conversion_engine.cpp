@@ -856,19 +856,19 @@ Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) 
         return finish(engine, &event, Disposition::pass);
     }
     const HeldKey held = engine.held[slot];
-    engine.held[slot] = {};
     switch (held.role) {
     case Role::none:
     case Role::passed:
+        engine.held[slot] = {};
         return finish(engine, &event, Disposition::pass);
     case Role::converted:
         if (engine.pending.kind == Pending::character && engine.pending.slot == slot) {
-            engine.held[slot] = held; // its decision reads the cell
             resolve_pending(engine, event.time);
-            engine.held[slot] = {};
         }
+        engine.held[slot] = {};
         return finish(engine, &event, Disposition::swallow);
     case Role::thumb:
+        engine.held[slot] = {};
         return release_thumb_key(engine, event, held.side);
     }
     return finish(engine, &event, Disposition::pass);

@@ -382,6 +382,28 @@ TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuati
     }
 }
 
+// The pairs that came out wrong with every thumb key held at the press shifting: the thumb
+// key of the first character released 10-25 ms into the second, keys rolled.
+TEST(NicolaTyping, AThumbKeyReleasedIntoTheNextKeyDoesNotShiftIt) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Space+0 K+10 C+110 K-130 Space-125 C-200", "の@110 す@200"}, // not のず
+        {"R+0 Space+10 R-100 R+120 Space-140 R-210", "ご@100 こ@210"}, // not ごご
+        {"S+0 Space+5 Muhenkan+100 F+110 S-120 Space-130 F-200 Muhenkan-210",
+         "じ@106 ゅ@200"}, // not じげ; じ is certain at 106 ms, S still down
+    };
+    for (const bool continuation : {true, false}) {
+        for (const auto& [events, expected] : cases) {
+            Driver driver(load_layout(file));
+            driver.block->left_continuation = driver.block->right_continuation =
+                continuation ? 1 : 0;
+            EXPECT_EQ(driver.play(events), expected)
+                << events << " with continuation " << continuation;
+        }
+    }
+}
+
 // On the NICOLA layout the ￥ key (scan 0x7D) shares its cell with scan 0x29, which on a JIS
 // keyboard is 半角/全角: that key reaches the IME, whichever virtual key it reports.
 TEST(NicolaTyping, TheImeKeysPassWhileTheKeyBesideThemConverts) {

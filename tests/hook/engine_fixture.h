@@ -149,7 +149,8 @@ inline constexpr NamedKey named_keys[] = {
     {"Muhenkan", 0x7B, 0x1D, false}, {"Henkan", 0x79, 0x1C, false}, {"Enter", 0x1C, 0x0D, false},
     {"BS", 0x0E, 0x08, false},       {"Esc", 0x01, 0x1B, false},    {"Tab", 0x0F, 0x09, false},
     {"LShift", 0x2A, 0xA0, false},   {"RShift", 0x36, 0xA1, false}, {"LCtrl", 0x1D, 0xA2, false},
-    {"RCtrl", 0x1D, 0xA3, true},     {"Left", 0x4B, 0x25, true},
+    {"RCtrl", 0x1D, 0xA3, true},     {"Left", 0x4B, 0x25, true},    {"C", 0x2E, 'C', false},
+    {"F", 0x21, 'F', false},
 };
 
 // The IME and mode keys of a JIS keyboard: 半角/全角 (scan 0x29, reported as one of three
