@@ -169,20 +169,20 @@ struct RuleTyping {
 RuleTyping rule_typing(std::mt19937& random, int range, bool continuation) {
     constexpr const char* keys[] = {"A", "S", "K", "J", "Muhenkan", "Space"};
     RuleTyping typing;
-    std::vector<std::string> held;
+    std::vector<std::string> down_keys;
     std::uint32_t time = 1000;
     for (int step = 0; step < 120; ++step) {
         time += static_cast<std::uint32_t>(random() % 90);
         const std::string key = keys[random() % std::size(keys)];
-        const auto found = std::find(held.begin(), held.end(), key);
-        typing.events.push_back(key_event(key, found == held.end(), time));
-        if (found == held.end()) {
-            held.push_back(key);
+        const auto found = std::find(down_keys.begin(), down_keys.end(), key);
+        typing.events.push_back(key_event(key, found == down_keys.end(), time));
+        if (found == down_keys.end()) {
+            down_keys.push_back(key);
         } else {
-            held.erase(found);
+            down_keys.erase(found);
         }
     }
-    for (const std::string& key : held) {
+    for (const std::string& key : down_keys) {
         time += 1 + static_cast<std::uint32_t>(random() % 90);
         typing.events.push_back(key_event(key, false, time));
     }
