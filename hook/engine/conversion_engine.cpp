@@ -856,19 +856,19 @@ Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) 
         return finish(engine, &event, Disposition::pass);
     }
     const HeldKey held = engine.held[slot];
-    engine.held[slot] = {};
     switch (held.role) {
     case Role::none:
     case Role::passed:
+        engine.held[slot] = {};
         return finish(engine, &event, Disposition::pass);
     case Role::converted:
         if (engine.pending.kind == Pending::character && engine.pending.slot == slot) {
-            engine.held[slot] = held; // its decision reads the cell
             resolve_pending(engine, event.time);
-            engine.held[slot] = {};
         }
+        engine.held[slot] = {};
         return finish(engine, &event, Disposition::swallow);
     case Role::thumb:
+        engine.held[slot] = {};
         return release_thumb_key(engine, event, held.side);
     }
     return finish(engine, &event, Disposition::pass);
@@ -960,8 +960,18 @@ void adopt_held_key(ConversionEngine& engine, const KeyEvent& key) {
 void output_failed(ConversionEngine& engine, const KeyEvent& event) {
     engine.ledger = engine.ledger_before_event; // what it would have held or let go never went
     const int slot = key_slot(event);
-    if (slot < 0 || !event.down) {
-        return; // a key-up: the key's role is already forgotten, and the event now passes
+    if (!event.down) {
+        // The key's role is already forgotten; the key-up now passes, and lets go of the same
+        // key where the output held it.
+        for (std::optional<OutputKey>& entry : engine.ledger) {
+            if (entry && entry->virtual_key == event.virtual_key) {
+                entry.reset();
+            }
+        }
+        return;
+    }
+    if (slot < 0) {
+        return;
     }
     HeldKey& held = engine.held[slot];
     PendingCharacter& pending = engine.pending;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/kana_output.h"
 #include "tests/hook/engine_fixture.h"
 
 namespace hotaru {
@@ -165,6 +168,11 @@ const Timeline timelines[] = {
      {},
      "K+0 Muhenkan+10 Space+20 K-150 Muhenkan-160 Space-170",
      "ぎ@150 {Space}@170"},
+    {"a thumb key pressed as the other comes up can still tie it and win as the later pressed, "
+     "so the first is not certain before that",
+     {},
+     "Space+0 K+10 Space-110 Muhenkan+110 K-400 Muhenkan-420",
+     "{Space}ぎ@210"},
     {"both thumbs pressed together and held on: decided at the bound, the later pressed wins",
      {},
      "K+0 Muhenkan+10 Space+10 K-400 Muhenkan-410 Space-420",
@@ -341,6 +349,80 @@ TEST(ConversionTimeline, AFocusChangeEndsAThumbKeysStroke) {
     driver.take(resolve_all(*driver.engine, 40));
     EXPECT_TRUE(driver.send({space->scan_code, space->virtual_key, false, false, 80}));
     EXPECT_EQ(render(driver.received), "");
+}
+
+TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuation) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::u16string passage =
+        u"きょうはあさからあめがふっていたので、でんしゃにのってがっこうへいきました。"
+        u"えきのまえでともだちにあい、いっしょにほんやへよりました。"
+        u"あたらしいじしょをかって、ゆっくりよむのがたのしみです。"
+        u"かえりにはかぜもやんで、そらがきれいにはれていました。";
+    ASSERT_GE(passage.size(), 100u);
+    for (const bool continuation : {true, false}) {
+        Driver driver(load_layout(file));
+        driver.block->left_continuation = driver.block->right_continuation = continuation ? 1 : 0;
+        std::vector<std::uint32_t> presses;
+        const std::vector<KeyEvent> events = nicola_typing(*driver.block, passage, presses);
+        for (const KeyEvent& event : events) {
+            driver.send(event);
+        }
+        driver.run_timer_until(driver.now + 10 * decision_bound_ms);
+        std::string expected;
+        for (char16_t c : passage) {
+            append_utf8(expected, c);
+        }
+        EXPECT_EQ(render(driver.received), expected) << "continuation " << continuation;
+        // Each character arrives within the bound of its press.
+        ASSERT_EQ(driver.received.size(), presses.size());
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            EXPECT_LE(driver.received_at[i] - presses[i], decision_bound_ms) << "kana " << i;
+        }
+    }
+}
+
+// The pairs that came out wrong with every thumb key held at the press shifting: the thumb
+// key of the first character released 10-25 ms into the second, keys rolled.
+TEST(NicolaTyping, AThumbKeyReleasedIntoTheNextKeyDoesNotShiftIt) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Space+0 K+10 C+110 K-130 Space-125 C-200", "の@110 す@200"}, // not のず
+        {"R+0 Space+10 R-100 R+120 Space-140 R-210", "ご@100 こ@210"}, // not ごご
+        {"S+0 Space+5 Muhenkan+100 F+110 S-120 Space-130 F-200 Muhenkan-210",
+         "じ@106 ゅ@200"}, // not じげ; じ is certain at 106 ms, S still down
+    };
+    for (const bool continuation : {true, false}) {
+        for (const auto& [events, expected] : cases) {
+            Driver driver(load_layout(file));
+            driver.block->left_continuation = driver.block->right_continuation =
+                continuation ? 1 : 0;
+            EXPECT_EQ(driver.play(events), expected)
+                << events << " with continuation " << continuation;
+        }
+    }
+}
+
+// On the NICOLA layout the ￥ key (scan 0x7D) shares its cell with scan 0x29, which on a JIS
+// keyboard is 半角/全角: that key reaches the IME, whichever virtual key it reports.
+TEST(NicolaTyping, TheImeKeysPassWhileTheKeyBesideThemConverts) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"HankakuAuto+0 HankakuAuto-50", "+vkF3@0 -vkF3@50"},
+        {"HankakuEnlw+0 HankakuEnlw-50", "+vkF4@0 -vkF4@50"},
+        {"HankakuKanji+0 HankakuKanji-50", "+vk19@0 -vk19@50"},
+        {"HankakuAuto+0 Space+10 HankakuAuto-50 Space-60", "+vkF3@0 -vkF3@50 {Space}@60"},
+    };
+    for (const auto& [events, expected] : cases) {
+        Driver driver(load_layout(file));
+        EXPECT_EQ(driver.play(events), expected) << events;
+    }
+    Driver driver(load_layout(file));
+    driver.send({0x7D, 0xDC, false, true, 0});
+    driver.send({0x7D, 0xDC, false, false, 50});
+    EXPECT_EQ(driver.timed_rendering(), "\\@50");
 }
 
 // Output forms: one code in the cell of A, struck alone, in each input context.
