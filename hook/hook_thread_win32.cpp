@@ -50,11 +50,6 @@ struct HookHealth {
 };
 HookHealth health;
 
-// A callback made while the hook is handling an event (two of its hooks in the chain for a
-// moment, while it is installed again) lets the event go on.
-enum class Nesting : std::uint8_t { outside, inside };
-Nesting nesting = Nesting::outside;
-
 std::uint32_t seen_focus_serial = 0;
 // blocked: SendInput refused the output for the focused window; holds until the focus moves.
 Injection refused_injection = Injection::allowed;
@@ -287,12 +282,10 @@ LRESULT CALLBACK keyboard_hook_procedure(int code, WPARAM message, LPARAM event)
     }
     ++health.events_seen;
     const auto& info = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
-    if (info.dwExtraInfo == own_input_marker || nesting == Nesting::inside) {
+    if (info.dwExtraInfo == own_input_marker) {
         return CallNextHookEx(nullptr, code, message, event);
     }
-    nesting = Nesting::inside;
     const Disposition disposition = convert(key_event(message, info));
-    nesting = Nesting::outside;
     return disposition == Disposition::swallow ? 1 : CallNextHookEx(nullptr, code, message, event);
 }
 
@@ -323,7 +316,8 @@ void install_hook() {
 
 // Input arrived that the hook never saw: Windows may have dropped the hook (it does so with a
 // hook it finds too slow, without a word). The new hook goes in before the old one comes out,
-// so no key slips through between them; an old hook that can no longer be removed was gone.
+// so no key slips through between them (no call reaches this thread in between, as it takes
+// none); an old hook that can no longer be removed was gone.
 void reinstall_hook() {
     const HHOOK fresh = set_hook();
     if (fresh == nullptr) {
