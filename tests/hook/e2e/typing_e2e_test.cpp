@@ -248,6 +248,7 @@ class Typing : public testing::Test {
         program = std::make_unique<Program>(*folder);
         ASSERT_NE(wait_for_main_window(*program), nullptr);
         ASSERT_TRUE(conversion_becomes(1));
+        pump_messages_for(1000); // the new tray icon settles
         // One field for every test: under Wine without a window manager, a top-level window
         // that goes away can hand the front to the desktop a while later, behind the next
         // window's back.
@@ -264,16 +265,26 @@ class Typing : public testing::Test {
     }
     void SetUp() override {
         field->clear();
+        ASSERT_TRUE(field_in_front());
+    }
+
+    // The field in front with the focus, and the hook told so.
+    static bool field_in_front() {
         const DWORD start = GetTickCount();
         while (GetForegroundWindow() != field->frame && GetTickCount() - start < 2000) {
             field->bring_to_front();
             pump_messages_for(50);
         }
-        ASSERT_EQ(GetForegroundWindow(), field->frame) << "the field did not come to the front";
         pump_messages_for(300); // the hook notices the focus
+        return GetForegroundWindow() == field->frame;
     }
     void TearDown() override {
-        EXPECT_EQ(GetForegroundWindow(), field->frame) << "the field lost the front meanwhile";
+        const HWND front = GetForegroundWindow();
+        wchar_t class_name[64]{};
+        GetClassNameW(front, class_name, 64);
+        EXPECT_EQ(front, field->frame)
+            << "the field lost the front to a window of class " << utf8(class_name) << " (desktop "
+            << (front == GetDesktopWindow() ? "yes" : "no") << ")";
     }
 
     static std::unique_ptr<ScratchFolder> folder;
@@ -306,19 +317,6 @@ TEST_F(Typing, ACharacterReleasedBeforeTheThumbKeyStaysUnshifted) {
     EXPECT_EQ(text_after(*field, L"う "), L"う ");
 }
 
-TEST_F(Typing, PausingFromTheTrayStopsConversion) {
-    post_command(*program, IDM_PAUSE);
-    ASSERT_TRUE(conversion_becomes(0));
-    play({{0, key_a, true}, {60, key_a, false}});
-    EXPECT_EQ(text_after(*field, L"a"), L"a");
-
-    post_command(*program, IDM_PAUSE);
-    ASSERT_TRUE(conversion_becomes(1));
-    field->clear();
-    play({{0, key_a, true}, {60, key_a, false}});
-    EXPECT_EQ(text_after(*field, L"う"), L"う") << "resumed";
-}
-
 TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
     const std::wstring passage =
         L"きょうはとてもよいてんきなのでこうえんまであるいていきましたさくらのはながさいていて"
@@ -328,21 +326,6 @@ TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
     play(rolled_typing(passage));
     const std::wstring typed = text_after(*field, passage);
     EXPECT_TRUE(typed == passage) << first_difference(typed, passage);
-}
-
-// A key that went down while conversion was paused keeps passing after the resume: its
-// auto-repeat and its key-up too, so the application that saw it go down sees it go up.
-TEST_F(Typing, AKeyHeldAcrossTheResumeKeepsPassing) {
-    post_command(*program, IDM_PAUSE);
-    ASSERT_TRUE(conversion_becomes(0));
-    send_key(key_a, true);
-    post_command(*program, IDM_PAUSE);
-    ASSERT_TRUE(conversion_becomes(1));
-    play({{0, key_a, true}, {30, key_a, false}});
-    EXPECT_EQ(text_after(*field, L"aa"), L"aa");
-    field->clear();
-    play({{0, key_a, true}, {60, key_a, false}});
-    EXPECT_EQ(text_after(*field, L"う"), L"う") << "the next press converts";
 }
 
 // The IME toggle key reaches the IME (Wine's types nothing) and the key typed right after it
@@ -382,6 +365,39 @@ TEST_F(Typing, AHookDroppedBehindTheLibrarysBackIsInstalledAgainWithinASecond) {
         field->clear();
     }
     EXPECT_TRUE(converted);
+}
+
+// Pausing and resuming change the tray icon, after which Wine without a window manager may
+// hand the front to the desktop a while later: these tests come last and bring the field to
+// the front again after a resume.
+TEST_F(Typing, PausingFromTheTrayStopsConversion) {
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(0));
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"a"), L"a");
+
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(1));
+    ASSERT_TRUE(field_in_front());
+    field->clear();
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う") << "resumed";
+}
+
+// A key that went down while conversion was paused keeps passing after the resume: its
+// auto-repeat and its key-up too, so the application that saw it go down sees it go up.
+TEST_F(Typing, AKeyHeldAcrossTheResumeKeepsPassing) {
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(0));
+    send_key(key_a, true);
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(1));
+    ASSERT_TRUE(field_in_front());
+    play({{0, key_a, true}, {30, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"aa"), L"aa");
+    field->clear();
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う") << "the next press converts";
 }
 
 } // namespace
