@@ -66,14 +66,21 @@ LONGLONG counter_after(LONGLONG from, DWORD milliseconds) {
     return from + counter_frequency.QuadPart * milliseconds / 1000;
 }
 
-// Whole milliseconds from now until `due`, rounded up so the wait never ends early.
-DWORD milliseconds_until(LONGLONG due, LONGLONG now) {
+// A wait's timeout is in whole milliseconds.
+enum class Rounding : std::uint8_t {
+    up,   // never wakes early: for checks whose exact moment does not matter
+    down, // never wakes late: the loop then polls out the last fraction of a millisecond, so a
+          // decision goes out within moments of its deadline rather than up to 1 ms after it
+};
+
+DWORD milliseconds_until(LONGLONG due, LONGLONG now, Rounding rounding) {
     if (due <= now) {
         return 0;
     }
-    const LONGLONG ticks = due - now;
-    return static_cast<DWORD>((ticks * 1000 + counter_frequency.QuadPart - 1) /
-                              counter_frequency.QuadPart);
+    const LONGLONG scaled = (due - now) * 1000;
+    const LONGLONG frequency = counter_frequency.QuadPart;
+    return static_cast<DWORD>(rounding == Rounding::up ? (scaled + frequency - 1) / frequency
+                                                       : scaled / frequency);
 }
 
 void arm(std::optional<std::uint32_t> deadline) {
@@ -374,13 +381,14 @@ void handle_thread_message(const MSG& message) {
 void run_message_loop() {
     health.next_check = counter_after(counter_now(), health_check_interval_ms);
     for (;;) {
-        LONGLONG due = health.next_check;
+        const LONGLONG before = counter_now();
+        DWORD timeout = milliseconds_until(health.next_check, before, Rounding::up);
         if (decision_timer.deadline) {
-            due = std::min(due, decision_timer.due);
+            timeout =
+                std::min(timeout, milliseconds_until(decision_timer.due, before, Rounding::down));
         }
         const DWORD woken =
-            MsgWaitForMultipleObjectsEx(1, &stop_event, milliseconds_until(due, counter_now()),
-                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            MsgWaitForMultipleObjectsEx(1, &stop_event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
             return;
         }

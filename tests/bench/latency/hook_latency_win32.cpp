@@ -2,7 +2,8 @@
 // in an edit field of another process: once through the real hotaru64.exe and hotahook64.dll
 // (NICOLA layout, IME off, kana as characters), once through a minimal hook that only swallows A
 // and sends う in its place. Prints the median and the 99th percentile of each and their ratio,
-// and how long after its time bound a held key's character arrives (the decision timer).
+// and how long after the moment the conversion can decide a held key's character arrives (the
+// decision timer).
 //   hook_latency [KEYS]          measure (default 300 keys per hook)
 // The same program plays the two helper processes:
 //   hook_latency receive         the edit field, reporting each character's arrival
@@ -34,6 +35,7 @@ constexpr ULONG_PTR minimal_hook_marker = 0x4D494E48;
 constexpr UINT refocus_message = WM_APP + 1;
 constexpr DWORD pause_between_keys_ms = 40;
 constexpr int warm_up_keys = 10;
+constexpr int default_thumb_shift_range = 50; // the settings file below leaves it at its default
 
 // Written by the receiver, read by the measuring process.
 struct Arrivals {
@@ -196,7 +198,7 @@ void send_key_a(DWORD flags) {
 // How a key is typed for one measurement.
 enum class Stroke : std::uint8_t {
     tapped, // pressed and released at once: the conversion can decide on the release
-    held,   // held down until its character arrives: the conversion decides at its time bound
+    held,   // held down until its character arrives: the conversion's timer decides it
 };
 
 // Microseconds from sending A to the character's arrival, for each key that arrived as う.
@@ -307,9 +309,11 @@ int run_measurement(int keys) {
     PostThreadMessageW(receiver.process.dwThreadId, WM_QUIT, 0, 0);
     report("hotaru64", program);
     report("minimal hook", minimal);
-    // A held key is decided by the conversion's timer at its bound: what comes after the bound
-    // is the timer's lateness and the delivery.
-    report("hotaru64 after bound", latencies.held, hotaru::decision_bound_ms * 1000.0);
+    // A key held alone is certain to stay unshifted once no thumb key pressed from then on
+    // could overlap thumb_shift_range percent of its longest span (the bound): what comes after
+    // that moment is the decision timer's lateness and the delivery.
+    report("hotaru64 held, late by", latencies.held,
+           hotaru::decision_bound_ms * (100.0 - default_thumb_shift_range) / 100.0 * 1000.0);
     if (!minimal.empty() && !program.empty()) {
         std::printf("ratio          median %.2f  p99 %.2f\n",
                     percentile(program, 0.5) / percentile(minimal, 0.5),
