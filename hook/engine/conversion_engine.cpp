@@ -1,6 +1,8 @@
 #include "hook/engine/conversion_engine.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "hook/engine/kana_output.h"
 
@@ -32,26 +34,94 @@ bool reached(std::uint32_t now, std::uint32_t deadline) {
     return static_cast<std::int32_t>(now - deadline) >= 0;
 }
 
-bool within_bound(std::uint32_t since, std::uint32_t now) {
-    return now - since <= decision_bound_ms;
+// Bits of ConversionEngine::modifier_keys, one per physical modifier key.
+constexpr std::uint8_t left_shift_key = 0x01;
+constexpr std::uint8_t right_shift_key = 0x02;
+constexpr std::uint8_t left_control_key = 0x04;
+constexpr std::uint8_t right_control_key = 0x08;
+constexpr std::uint8_t left_alt_key = 0x10;
+constexpr std::uint8_t right_alt_key = 0x20;
+constexpr std::uint8_t left_windows_key = 0x40;
+constexpr std::uint8_t right_windows_key = 0x80;
+
+// A modifier key: its bit in modifier_keys and the modifier it holds.
+struct ModifierKey {
+    std::uint8_t key = 0;
+    std::uint8_t modifier = 0;
+};
+
+// The modifier an event's key is, by its virtual-key code (the sided codes a hook sees, and the
+// plain ones another program may inject, told apart by scan code or the extended flag).
+ModifierKey modifier_key(const KeyEvent& event) {
+    switch (event.virtual_key) {
+    case 0x10: // Shift
+        return event.scan_code == scan_right_shift ? ModifierKey{right_shift_key, right_shift_held}
+                                                   : ModifierKey{left_shift_key, left_shift_held};
+    case 0xA0:
+        return {left_shift_key, left_shift_held};
+    case 0xA1:
+        return {right_shift_key, right_shift_held};
+    case 0x11: // Ctrl
+        return event.extended ? ModifierKey{right_control_key, control_held}
+                              : ModifierKey{left_control_key, control_held};
+    case 0xA2:
+        return {left_control_key, control_held};
+    case 0xA3:
+        return {right_control_key, control_held};
+    case 0x12: // Alt
+        return event.extended ? ModifierKey{right_alt_key, alt_held}
+                              : ModifierKey{left_alt_key, alt_held};
+    case 0xA4:
+        return {left_alt_key, alt_held};
+    case 0xA5:
+        return {right_alt_key, alt_held};
+    case 0x5B:
+        return {left_windows_key, windows_held};
+    case 0x5C:
+        return {right_windows_key, windows_held};
+    default:
+        return {};
+    }
 }
 
-bool is_modifier(std::uint16_t virtual_key) {
-    switch (virtual_key) {
-    case 0x10:
-    case 0x11:
-    case 0x12: // Shift, Ctrl, Alt
-    case 0xA0:
-    case 0xA1:
-    case 0xA2:
-    case 0xA3: // left and right Shift, Ctrl
-    case 0xA4:
-    case 0xA5:
-    case 0x5B:
-    case 0x5C: // left and right Alt, Windows
-        return true;
-    default:
-        return false;
+bool is_modifier(const KeyEvent& event) {
+    return modifier_key(event).key != 0;
+}
+
+// The modifier bits held now.
+std::uint8_t held_modifiers(const ConversionEngine& engine) {
+    const std::uint8_t keys = engine.modifier_keys;
+    std::uint8_t held = engine.unsided_modifiers;
+    if (keys & left_shift_key) {
+        held |= left_shift_held;
+    }
+    if (keys & right_shift_key) {
+        held |= right_shift_held;
+    }
+    if (keys & (left_control_key | right_control_key)) {
+        held |= control_held;
+    }
+    if (keys & (left_alt_key | right_alt_key)) {
+        held |= alt_held;
+    }
+    if (keys & (left_windows_key | right_windows_key)) {
+        held |= windows_held;
+    }
+    return held;
+}
+
+// Follows a modifier key's event once the event is handled, so output decided by the event
+// itself still sees the modifiers as the application does.
+void follow_modifier(ConversionEngine& engine, const KeyEvent& event) {
+    const ModifierKey modifier = modifier_key(event);
+    if (modifier.key == 0) {
+        return;
+    }
+    if (event.down) {
+        engine.modifier_keys |= modifier.key;
+    } else {
+        engine.modifier_keys &= static_cast<std::uint8_t>(~modifier.key);
+        engine.unsided_modifiers &= static_cast<std::uint8_t>(~modifier.modifier);
     }
 }
 
@@ -128,9 +198,17 @@ int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
     return -1;
 }
 
+// The IME and mode keys (漢字, 半角/全角, 英数, カタカナ/ひらがな and their kin, 変換 and 無変換
+// when they are not thumb keys) reach the IME as they are, whatever key index their scan code has:
+// 半角/全角 shares scan 0x29 with a character key of other keyboards.
+bool is_mode_key(std::uint16_t virtual_key) {
+    return virtual_key == 0x19 || virtual_key == 0x1C || virtual_key == 0x1D ||
+           (virtual_key >= 0xF0 && virtual_key <= 0xF9);
+}
+
 // The key index of a character key, -1 for any other key.
 int character_key(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended || event.scan_code > 0xFF) {
+    if (event.extended || event.scan_code > 0xFF || is_mode_key(event.virtual_key)) {
         return -1;
     }
     const std::int32_t key = block.scan_to_key[event.scan_code];
@@ -152,6 +230,8 @@ bool layout_covers(const LayoutBlock& block, int layer, int group, int key) {
 void push(ConversionEngine& engine, const Stroke& stroke) {
     if (engine.output_size < engine.output.size()) {
         engine.output[engine.output_size++] = stroke;
+    } else {
+        ++engine.dropped_strokes;
     }
 }
 
@@ -242,7 +322,8 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
     const KeyEntry& entry = cell(*engine.block, layer, mode, key);
     const int count = cell_count(entry);
     const std::size_t start = engine.output_size;
-    push_shift_keys(engine, engine.modifiers, Stroke::Kind::key_up);
+    const std::uint8_t modifiers = held_modifiers(engine);
+    push_shift_keys(engine, modifiers, Stroke::Kind::key_up);
     const std::size_t first_code_stroke = engine.output_size;
     for (int i = 0; i < count; ++i) {
         const OutputCode code = entry.codes[i];
@@ -256,239 +337,438 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
         engine.output_size = start; // nothing sent: no need to lift Shift
         return;
     }
-    push_shift_keys(engine, engine.modifiers, Stroke::Kind::key_down);
+    push_shift_keys(engine, modifiers, Stroke::Kind::key_down);
 }
 
 void emit_held(ConversionEngine& engine, const HeldKey& held) {
     emit_cell(engine, held.layer, held.mode, held.key, held.input_mode);
 }
 
-void emit_own_key(ConversionEngine& engine, int side) {
-    const std::int32_t setting =
-        side == left ? engine.block->left_thumb_shift : engine.block->right_thumb_shift;
-    const int index = thumb_key_index(setting);
-    if (index >= 0) {
-        push_key(engine, thumb_shift_keys[index].virtual_key, engine.thumbs[side].scan_code);
-    }
-    engine.thumbs[side].own_key_sent = true;
-}
-
 // --- Thumb keys. ---
 
-bool thumb_option_on(const LayoutBlock& block, int side) {
+using ThumbKey = ConversionEngine::ThumbKey;
+
+bool thumb_on(const LayoutBlock& block, int side) {
     return thumb_option(block.left_on, block.right_on, side);
 }
 
-// A thumb key struck alone, released within the bound, acts as its own key.
-bool is_tap(const ConversionEngine& engine, int side, std::uint32_t release_time) {
-    const ConversionEngine::ThumbKey& thumb = engine.thumbs[side];
-    return !thumb.used && !thumb.own_key_sent && thumb_option_on(*engine.block, side) &&
-           within_bound(thumb.down_time, release_time);
+bool thumb_repeats(const LayoutBlock& block, int side) {
+    return thumb_option(block.left_repeat, block.right_repeat, side);
 }
 
-// Another key is pressed while a thumb key is held alone: the thumb key's own key goes first.
-void break_taps(ConversionEngine& engine, std::uint32_t now, int except_side) {
-    for (int side : {left, right}) {
-        if (side != except_side && engine.thumbs[side].down && is_tap(engine, side, now)) {
-            emit_own_key(engine, side);
-        }
+bool thumb_continues(const LayoutBlock& block, int side) {
+    return thumb_option(block.left_continuation, block.right_continuation, side);
+}
+
+// The key a thumb key sends as itself: the list's virtual-key code with the scan code pressed.
+std::optional<OutputKey> own_key(const ConversionEngine& engine, int side) {
+    const int index = thumb_key_index(side == left ? engine.block->left_thumb_shift
+                                                   : engine.block->right_thumb_shift);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return OutputKey{thumb_shift_keys[index].virtual_key, engine.thumbs[side].scan_code};
+}
+
+// A thumb key struck alone sends its own key when its option says so.
+void strike_alone(ConversionEngine& engine, int side) {
+    if (!thumb_on(*engine.block, side)) {
+        return;
+    }
+    if (const std::optional<OutputKey> key = own_key(engine, side)) {
+        push_key(engine, key->virtual_key, key->scan_code);
     }
 }
 
-// The held thumb key that shifts a character pressed now: the later pressed of those not yet
-// used, or used but with continuous shift.
-int shifting_thumb(const ConversionEngine& engine) {
-    const LayoutBlock& block = *engine.block;
-    int chosen = -1;
-    for (int side : {left, right}) {
-        const ConversionEngine::ThumbKey& thumb = engine.thumbs[side];
-        const bool continuation =
-            thumb_option(block.left_continuation, block.right_continuation, side);
-        if (!thumb.down || thumb.own_key_sent || (thumb.used && !continuation)) {
-            continue;
+// A thumb key held alone into auto-repeat: its own key goes down (the press, into the ledger)
+// and repeats with every auto-repeat.
+void repeat_own_key(ConversionEngine& engine, int side) {
+    std::optional<OutputKey>& entry = engine.ledger[side];
+    if (!entry) {
+        entry = own_key(engine, side);
+        if (!entry) {
+            return;
         }
-        if (chosen < 0 || thumb.press_order > engine.thumbs[chosen].press_order) {
-            chosen = side;
-        }
+        push(engine, {Stroke::Kind::key_down, false, entry->virtual_key, entry->scan_code, 0});
     }
-    return chosen;
+    push(engine, {Stroke::Kind::key_down, false, entry->virtual_key, entry->scan_code, 0});
 }
 
-void press_thumb(ConversionEngine& engine, int side, const KeyEvent& event) {
-    ConversionEngine::ThumbKey& thumb = engine.thumbs[side];
-    thumb = {};
-    thumb.down = true;
-    thumb.scan_code = event.scan_code;
-    thumb.down_time = event.time;
-    thumb.press_order = ++engine.press_counter;
+void release_held_output(ConversionEngine& engine, int side) {
+    std::optional<OutputKey>& entry = engine.ledger[side];
+    if (entry) {
+        push(engine, {Stroke::Kind::key_up, false, entry->virtual_key, entry->scan_code, 0});
+        entry.reset();
+    }
+}
+
+// Another key is pressed while a thumb key is held having shifted nothing: the thumb key was
+// struck alone, and with its option its own key goes first. Without the option it stays ready
+// to shift.
+void end_thumb_strokes(ConversionEngine& engine, int except_side) {
+    for (int side : {left, right}) {
+        ThumbKey& thumb = engine.thumbs[side];
+        if (side != except_side && thumb.phase == ThumbPhase::pressed &&
+            thumb_on(*engine.block, side)) {
+            strike_alone(engine, side);
+            thumb.phase = ThumbPhase::stroke_ended;
+        }
+    }
 }
 
 // --- The pending character. ---
+//
+// A thumb key shifts the character when the two are held together for at least R percent of
+// the character's span: from its press to its release or the press of a further key, at most
+// the bound. Held together means from the later of the two presses to the earlier of the thumb
+// key's release and the span's end. With both thumb keys the one held together longer wins
+// (the later pressed on a tie). The decision goes out as soon as no further event can change
+// it, and at the bound at the latest.
 
-// The thumb key, pressed `lead` ms into the character's press span of `span` ms, shifts the
-// character when it came within the first R percent of the span.
-bool struck_together(std::uint32_t lead, std::uint32_t span, int range) {
-    return std::uint64_t{lead} * 100 <= std::uint64_t{span} * static_cast<std::uint64_t>(range);
+using PendingCharacter = ConversionEngine::PendingCharacter;
+using Overlap = PendingCharacter::Overlap;
+
+constexpr std::uint64_t bound = decision_bound_ms;
+constexpr std::uint64_t never = bound + 1;
+
+// The overlap that is R percent of the longest span, rounded up.
+std::uint64_t share_of_bound(int range) {
+    return (static_cast<std::uint64_t>(range) * bound + 99) / 100;
+}
+
+std::uint32_t elapsed(const PendingCharacter& pending, std::uint32_t now) {
+    const std::uint32_t since = reached(now, pending.down_time) ? now - pending.down_time : 0;
+    return std::min(since, decision_bound_ms);
+}
+
+int winner_side(CharacterShift shift) {
+    switch (shift) {
+    case CharacterShift::unshifted:
+        return -1;
+    case CharacterShift::left_thumb:
+        return left;
+    case CharacterShift::right_thumb:
+        return right;
+    }
+    return -1;
+}
+
+// How long the thumb key of `overlap` is held together with the character when the span ends
+// `span` ms after the character's press: its longest stroke within the span.
+std::uint64_t overlap_at_end(const Overlap& overlap, std::uint32_t span) {
+    const std::uint64_t current = span > overlap.start ? span - overlap.start : 0;
+    return overlap.part == SpanPart::held ? std::max<std::uint64_t>(overlap.longest, current)
+                                          : overlap.longest;
+}
+
+bool takes_part(const Overlap& overlap) {
+    return overlap.part == SpanPart::held || overlap.part == SpanPart::released ||
+           overlap.part == SpanPart::let_go;
+}
+
+// The shift the character gets with its span ending `span` ms after its press.
+CharacterShift shift_at_end(const ConversionEngine& engine, std::uint32_t span) {
+    int best = -1;
+    std::uint64_t best_overlap = 0;
+    for (int side : {left, right}) {
+        const Overlap& overlap = engine.pending.thumbs[side];
+        if (!takes_part(overlap)) {
+            continue;
+        }
+        const std::uint64_t length = overlap_at_end(overlap, span);
+        if (best < 0 || length > best_overlap ||
+            (length == best_overlap &&
+             engine.thumbs[side].press_order > engine.thumbs[best].press_order)) {
+            best = side;
+            best_overlap = length;
+        }
+    }
+    const auto range = static_cast<std::uint64_t>(simultaneity_range(*engine.block));
+    if (best < 0 || best_overlap * 100 < range * span) {
+        return CharacterShift::unshifted;
+    }
+    return best == left ? CharacterShift::left_thumb : CharacterShift::right_thumb;
+}
+
+// Whether a thumb key may still start a stroke within the span: one that is up, or held
+// without taking part (it can be released and pressed again).
+bool may_press_anew(const Overlap& overlap) {
+    return overlap.part == SpanPart::open || overlap.part == SpanPart::excluded ||
+           overlap.part == SpanPart::let_go;
+}
+
+// The decision is certain at d (ms after the press) when every way the events can go on gives
+// the same shift: the span may end at any moment up to the bound, a held thumb key may be
+// released at any moment, a thumb key may be pressed at any moment and held to the bound.
+
+// From when on the character is certainly unshifted; `never` if not before its span ends.
+std::uint64_t unshifted_from(const PendingCharacter& pending, int range) {
+    const auto r = static_cast<std::uint64_t>(range);
+    std::uint64_t from = 0;
+    for (const Overlap& overlap : pending.thumbs) {
+        if (may_press_anew(overlap)) {
+            // Pressed at d and held to the bound it would overlap bound - d.
+            from = std::max(from, bound - share_of_bound(range) + 1);
+        }
+        if (overlap.part == SpanPart::held && (bound - overlap.start) * 100 >= r * bound) {
+            return never; // held on to the bound, it shifts
+        }
+        if (takes_part(overlap)) {
+            // Its finished strokes: enough while the span is short.
+            if (r == 0) {
+                return never;
+            }
+            from = std::max(from, overlap.longest * 100 / r + 1);
+        }
+    }
+    return from;
+}
+
+// The thumb key's overlap if released at d, as a condition on d: from when on it is at least
+// `length`.
+std::uint64_t from_overlap_at_least(const Overlap& thumb, std::uint64_t length) {
+    if (thumb.longest >= length) {
+        return 0;
+    }
+    return thumb.part == SpanPart::held ? thumb.start + length : never;
+}
+
+// From when on the character is certainly shifted by the thumb key of `side`: released at
+// once it still overlaps enough of the longest span, and more than the other thumb key could
+// still overlap.
+std::uint64_t shifted_from(const ConversionEngine& engine, int side, int range) {
+    const Overlap& thumb = engine.pending.thumbs[side];
+    const Overlap& other = engine.pending.thumbs[1 - side];
+    if (!takes_part(thumb)) {
+        return never;
+    }
+    std::uint64_t from = from_overlap_at_least(thumb, share_of_bound(range));
+    if (takes_part(other)) {
+        // What the other one reaches with the strokes it has, held on to the bound; a tie goes
+        // to the thumb key pressed later.
+        const std::uint64_t reach = overlap_at_end(other, decision_bound_ms);
+        const std::uint64_t tie =
+            engine.thumbs[side].press_order > engine.thumbs[1 - side].press_order ? 0 : 1;
+        from = std::max(from, from_overlap_at_least(thumb, reach + tie));
+    }
+    if (may_press_anew(other)) {
+        // Pressed at d and held to the bound, the other one would overlap bound - d and win a
+        // tie: this one's overlap must exceed that.
+        std::uint64_t beyond = bound - std::min<std::uint64_t>(thumb.longest, bound) + 1;
+        if (thumb.part == SpanPart::held) {
+            beyond = std::min(beyond, (bound + thumb.start) / 2 + 1);
+        }
+        from = std::max(from, beyond);
+    }
+    return from;
 }
 
 void update_deadline(ConversionEngine& engine) {
-    ConversionEngine::PendingCharacter& pending = engine.pending;
-    const std::uint32_t bound = pending.down_time + decision_bound_ms;
-    pending.deadline = bound;
-    if (pending.thumb < 0) {
-        return;
-    }
+    PendingCharacter& pending = engine.pending;
     const int range = simultaneity_range(*engine.block);
-    if (range == 0) {
-        pending.deadline = pending.thumb_time; // only a thumb key at the same instant counts
-        return;
-    }
-    // The earliest span end at which the thumb key lies within the first R percent.
-    const std::uint64_t lead = pending.thumb_time - pending.down_time;
-    const std::uint64_t needed = (lead * 100 + static_cast<std::uint64_t>(range) - 1) / range;
-    if (needed < decision_bound_ms) {
-        pending.deadline = pending.down_time + static_cast<std::uint32_t>(needed);
+    const std::pair<std::uint64_t, CharacterShift> certainties[] = {
+        {unshifted_from(pending, range), CharacterShift::unshifted},
+        {shifted_from(engine, left, range), CharacterShift::left_thumb},
+        {shifted_from(engine, right, range), CharacterShift::right_thumb},
+    };
+    pending.deadline = decision_bound_ms;
+    pending.certain = CharacterShift::unshifted;
+    for (const auto& [from, shift] : certainties) {
+        if (from < pending.deadline) {
+            pending.deadline = static_cast<std::uint32_t>(from);
+            pending.certain = shift;
+        }
     }
 }
 
-// Decides the pending character with its press span ending at `end` (at most the bound).
-void decide(ConversionEngine& engine, std::uint32_t end) {
-    ConversionEngine::PendingCharacter pending = engine.pending;
-    engine.pending.active = false;
-    std::uint32_t span = end - pending.down_time;
-    span = std::min(span, decision_bound_ms);
-    const bool shifted =
-        pending.thumb >= 0 && struck_together(pending.thumb_time - pending.down_time, span,
-                                              simultaneity_range(*engine.block));
+// Sends the pending character as `shift` decides, with the thumb keys released during its span
+// that it did not take: struck alone, in the order of the presses.
+void decide(ConversionEngine& engine, CharacterShift shift) {
+    const PendingCharacter pending = engine.pending;
+    engine.pending.kind = Pending::nothing;
+    const int winner = winner_side(shift);
     HeldKey& held = engine.held[pending.slot];
-    held.mode = static_cast<std::uint8_t>(pending.group * modes_per_group +
-                                          (shifted ? 1 + pending.thumb : 0));
+    held.mode =
+        static_cast<std::uint8_t>(pending.group * modes_per_group + (winner < 0 ? 0 : 1 + winner));
+    auto struck_alone = [&](int side) {
+        return side != winner && engine.thumbs[side].phase == ThumbPhase::awaiting_character;
+    };
+    auto strike = [&](int side) {
+        strike_alone(engine, side);
+        engine.thumbs[side].phase = ThumbPhase::up;
+    };
+    const bool left_first = engine.thumbs[left].press_order < engine.thumbs[right].press_order;
+    const int order[2] = {left_first ? left : right, left_first ? right : left};
+    for (int side : order) {
+        if (struck_alone(side) && engine.thumbs[side].press_order < pending.press_order) {
+            strike(side);
+        }
+    }
     emit_held(engine, held);
-    if (pending.thumb < 0) {
+    for (int side : order) {
+        if (struck_alone(side)) {
+            strike(side);
+        }
+    }
+    if (winner >= 0) {
+        ThumbKey& thumb = engine.thumbs[winner];
+        if (thumb.phase == ThumbPhase::awaiting_character) {
+            thumb.phase = ThumbPhase::up;
+        } else if (thumb.phase == ThumbPhase::pressed) {
+            thumb.phase = ThumbPhase::shifted;
+        }
+    }
+}
+
+// The span ends now: the character is decided with what it has.
+void resolve_pending(ConversionEngine& engine, std::uint32_t now) {
+    if (engine.pending.kind == Pending::character) {
+        decide(engine, shift_at_end(engine, elapsed(engine.pending, now)));
+    }
+}
+
+// Decides the pending character once its deadline has come, as of the deadline.
+void expire(ConversionEngine& engine, std::uint32_t now) {
+    const PendingCharacter& pending = engine.pending;
+    if (pending.kind != Pending::character || !reached(now, pending.down_time + pending.deadline)) {
         return;
     }
-    if (shifted) {
-        engine.thumbs[pending.thumb].used = true;
-    } else if (pending.thumb_released &&
-               is_tap(engine, pending.thumb, pending.thumb_release_time)) {
-        emit_own_key(engine, pending.thumb);
-    }
+    decide(engine, pending.deadline < decision_bound_ms ? pending.certain
+                                                        : shift_at_end(engine, decision_bound_ms));
 }
 
-void resolve_pending(ConversionEngine& engine, std::uint32_t now) {
-    if (engine.pending.active) {
-        decide(engine, now);
-    }
-}
-
-void expire(ConversionEngine& engine, std::uint32_t now) {
-    if (engine.pending.active && reached(now, engine.pending.deadline)) {
-        decide(engine, engine.pending.deadline);
-    }
+// The pending character's thumb keys changed at `now`.
+void reconsider(ConversionEngine& engine, std::uint32_t now) {
+    update_deadline(engine);
+    expire(engine, now);
 }
 
 // --- Events. ---
 
 void begin(ConversionEngine& engine) {
     engine.output_size = 0;
+    engine.ledger_before_event = engine.ledger;
 }
 
 // Output that must reach the application before a passed event makes the event itself part of
 // the output, so the order holds.
-Reaction finish(ConversionEngine& engine, const KeyEvent* event, bool swallow) {
-    if (!swallow && event != nullptr && engine.output_size > 0) {
+Reaction finish(ConversionEngine& engine, const KeyEvent* event, Disposition disposition) {
+    if (disposition == Disposition::pass && event != nullptr && engine.output_size > 0) {
         push(engine, {event->down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event->extended,
                       event->virtual_key, event->scan_code, 0});
-        swallow = true;
+        disposition = Disposition::swallow;
     }
     Reaction reaction;
-    reaction.swallow = swallow;
+    reaction.disposition = disposition;
     reaction.output = {engine.output.data(), engine.output_size};
-    reaction.timer_armed = engine.pending.active;
-    reaction.deadline = engine.pending.deadline;
+    if (engine.pending.kind == Pending::character) {
+        reaction.deadline = engine.pending.down_time + engine.pending.deadline;
+    }
     return reaction;
 }
 
 Reaction press_other(ConversionEngine& engine, const KeyEvent& event, int slot) {
     resolve_pending(engine, event.time);
-    break_taps(engine, event.time, -1);
-    if (!is_modifier(event.virtual_key)) {
+    end_thumb_strokes(engine, -1);
+    if (!is_modifier(event)) {
         engine.next_layer = 0;
     }
     if (slot >= 0) {
         engine.held[slot] = {};
         engine.held[slot].role = Role::passed;
     }
-    return finish(engine, &event, false);
+    return finish(engine, &event, Disposition::pass);
 }
 
 Reaction press_thumb_key(ConversionEngine& engine, const KeyEvent& event, int slot, int side) {
-    ConversionEngine::PendingCharacter& pending = engine.pending;
-    const bool joins_pending = pending.active && pending.thumb < 0;
-    if (!joins_pending) {
-        resolve_pending(engine, event.time); // a further key ends the pending span
+    PendingCharacter& pending = engine.pending;
+    // Struck again within the span having shifted nothing: a further key, which ends it.
+    if (pending.kind == Pending::character && pending.thumbs[side].part == SpanPart::released) {
+        resolve_pending(engine, event.time);
     }
-    break_taps(engine, event.time, side);
-    press_thumb(engine, side, event);
+    ThumbKey& thumb = engine.thumbs[side];
+    if (thumb.phase != ThumbPhase::up) {
+        return press_other(engine, event, slot); // the other key of this thumb key is held
+    }
+    if (pending.kind == Pending::nothing) {
+        end_thumb_strokes(engine, side);
+    }
+    thumb = {};
+    thumb.phase = ThumbPhase::pressed;
+    thumb.scan_code = event.scan_code;
+    thumb.press_order = ++engine.press_counter;
     engine.held[slot] = {};
     engine.held[slot].role = Role::thumb;
     engine.held[slot].side = static_cast<std::uint8_t>(side);
-    if (joins_pending) {
-        pending.thumb = static_cast<std::int8_t>(side);
-        pending.thumb_time = event.time;
-        update_deadline(engine);
-        expire(engine, event.time);
+    if (pending.kind == Pending::character) {
+        Overlap& overlap = pending.thumbs[side];
+        overlap.part = SpanPart::held;
+        overlap.start = elapsed(pending, event.time);
+        reconsider(engine, event.time);
     }
-    return finish(engine, &event, true);
+    return finish(engine, &event, Disposition::swallow);
 }
 
-Reaction press_character(ConversionEngine& engine, const KeyEvent& event,
-                         const InputContext& context, int slot, int group, int key) {
+// How a thumb key in `phase` takes part in a character pressed now.
+SpanPart span_part(const LayoutBlock& block, int side, ThumbPhase phase) {
+    switch (phase) {
+    case ThumbPhase::up:
+        return SpanPart::open;
+    case ThumbPhase::pressed:
+        return SpanPart::held;
+    case ThumbPhase::shifted:
+        return thumb_continues(block, side) ? SpanPart::held : SpanPart::excluded;
+    case ThumbPhase::awaiting_character: // only while a character is pending, never at a press
+    case ThumbPhase::stroke_ended:
+    case ThumbPhase::repeating:
+        return SpanPart::excluded;
+    }
+    return SpanPart::excluded;
+}
+
+Reaction press_character(ConversionEngine& engine, const KeyEvent& event, int slot, int group,
+                         int key, InputMode input_mode) {
     const LayoutBlock& block = *engine.block;
     HeldKey& held = engine.held[slot];
     held = {};
     held.role = Role::converted;
     held.layer = static_cast<std::uint8_t>(engine.next_layer);
     held.key = static_cast<std::uint8_t>(key);
-    held.input_mode = context.mode;
+    held.input_mode = input_mode;
     engine.next_layer = 0;
 
     const int base = group * modes_per_group;
-    const int side = shifting_thumb(engine);
-    if (context.modifiers & shift_bits) {
-        break_taps(engine, event.time, -1);
-        held.mode = static_cast<std::uint8_t>(base + little_finger);
-    } else if (!group_has_thumb_shift(block, group)) {
-        break_taps(engine, event.time, -1);
-        held.mode = static_cast<std::uint8_t>(base);
-    } else if (side >= 0) {
-        engine.thumbs[side].used = true;
-        held.mode = static_cast<std::uint8_t>(base + 1 + side);
-    } else {
-        // No thumb key can be struck alone now: one that could would be shifting.
-        ConversionEngine::PendingCharacter& pending = engine.pending;
-        pending = {};
-        pending.active = true;
-        pending.slot = static_cast<std::uint16_t>(slot);
-        pending.key = held.key;
-        pending.layer = held.layer;
-        pending.group = static_cast<std::uint8_t>(group);
-        pending.down_time = event.time;
-        update_deadline(engine);
-        return finish(engine, &event, true);
+    if ((held_modifiers(engine) & shift_bits) || !group_has_thumb_shift(block, group)) {
+        end_thumb_strokes(engine, -1);
+        held.mode = static_cast<std::uint8_t>(
+            base + ((held_modifiers(engine) & shift_bits) ? little_finger : 0));
+        emit_held(engine, held);
+        return finish(engine, &event, Disposition::swallow);
     }
-    emit_held(engine, held);
-    return finish(engine, &event, true);
+    PendingCharacter& pending = engine.pending;
+    pending = {};
+    pending.kind = Pending::character;
+    pending.slot = static_cast<std::uint16_t>(slot);
+    pending.group = static_cast<std::uint8_t>(group);
+    pending.down_time = event.time;
+    pending.press_order = ++engine.press_counter;
+    for (int side : {left, right}) {
+        pending.thumbs[side].part = span_part(block, side, engine.thumbs[side].phase);
+    }
+    reconsider(engine, event.time);
+    return finish(engine, &event, Disposition::swallow);
 }
 
 Reaction press_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context,
                    int slot) {
     const LayoutBlock& block = *engine.block;
     const int group = select_group(block, context);
-    if (slot < 0 || group == no_group || (context.modifiers & unconverted_bits)) {
+    const std::uint8_t modifiers = held_modifiers(engine);
+    if (slot < 0 || group == no_group || (modifiers & unconverted_bits) ||
+        context.injection == Injection::blocked) {
         return press_other(engine, event, slot);
     }
-    const bool shift = (context.modifiers & shift_bits) != 0;
+    const bool shift = (modifiers & shift_bits) != 0;
     if (!shift && group_has_thumb_shift(block, group)) {
         if (const int side = thumb_side(block, event); side >= 0) {
             return press_thumb_key(engine, event, slot, side);
@@ -501,83 +781,102 @@ Reaction press_key(ConversionEngine& engine, const KeyEvent& event, const InputC
         !layout_covers(block, engine.next_layer, group, key)) {
         return press_other(engine, event, slot);
     }
-    return press_character(engine, event, context, slot, group, key);
+    return press_character(engine, event, slot, group, key, context.mode);
 }
 
-Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
+Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context,
+                    int slot) {
     const HeldKey held = engine.held[slot];
+    const bool can_send = context.injection == Injection::allowed;
     switch (held.role) {
     case Role::none:
     case Role::passed:
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     case Role::converted:
-        if (engine.pending.active && engine.pending.slot == slot) {
-            decide(engine, event.time);
+        if (engine.pending.kind == Pending::character && engine.pending.slot == slot) {
+            resolve_pending(engine, event.time);
         }
-        if (engine.block->key_repeat != 0) {
+        if (engine.block->key_repeat != 0 && can_send) {
             emit_held(engine, engine.held[slot]);
         }
-        return finish(engine, &event, true);
+        return finish(engine, &event, Disposition::swallow);
     case Role::thumb: {
         const int side = held.side;
-        if (engine.pending.active && engine.pending.thumb == side) {
-            decide(engine, event.time);
+        if (engine.pending.kind == Pending::character &&
+            engine.pending.thumbs[side].part == SpanPart::held) {
+            resolve_pending(engine, event.time);
         }
-        const bool repeat =
-            thumb_option(engine.block->left_repeat, engine.block->right_repeat, side);
-        if (repeat && !engine.thumbs[side].used) {
-            if (!engine.thumbs[side].own_key_sent) {
-                emit_own_key(engine, side); // the press itself
+        ThumbKey& thumb = engine.thumbs[side];
+        const bool alone =
+            thumb.phase == ThumbPhase::pressed || thumb.phase == ThumbPhase::repeating;
+        if (alone && can_send && thumb_repeats(*engine.block, side)) {
+            repeat_own_key(engine, side);
+            thumb.phase = ThumbPhase::repeating;
+        }
+        return finish(engine, &event, Disposition::swallow);
+    }
+    }
+    return finish(engine, &event, Disposition::pass);
+}
+
+Reaction release_thumb_key(ConversionEngine& engine, const KeyEvent& event, int side) {
+    PendingCharacter& pending = engine.pending;
+    ThumbKey& thumb = engine.thumbs[side];
+    if (pending.kind == Pending::character) {
+        Overlap& overlap = pending.thumbs[side];
+        if (overlap.part == SpanPart::held) {
+            overlap.longest =
+                static_cast<std::uint32_t>(overlap_at_end(overlap, elapsed(pending, event.time)));
+            // Its tap waits for the character's decision; one that shifted before has none.
+            if (thumb.phase == ThumbPhase::pressed) {
+                overlap.part = SpanPart::released;
+                thumb.phase = ThumbPhase::awaiting_character;
+            } else {
+                overlap.part = SpanPart::let_go;
+                thumb.phase = ThumbPhase::up;
             }
-            emit_own_key(engine, side);
+            reconsider(engine, event.time);
+            return finish(engine, &event, Disposition::swallow);
         }
-        return finish(engine, &event, true);
+        if (overlap.part == SpanPart::excluded) {
+            overlap.part = SpanPart::open;
+        }
     }
+    if (thumb.phase == ThumbPhase::pressed) {
+        strike_alone(engine, side);
+    } else if (thumb.phase == ThumbPhase::repeating) {
+        release_held_output(engine, side);
     }
-    return finish(engine, &event, false);
+    thumb.phase = ThumbPhase::up;
+    return finish(engine, &event, Disposition::swallow);
 }
 
 Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) {
     if (slot < 0) {
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     }
     const HeldKey held = engine.held[slot];
     switch (held.role) {
     case Role::none:
     case Role::passed:
         engine.held[slot] = {};
-        return finish(engine, &event, false);
+        return finish(engine, &event, Disposition::pass);
     case Role::converted:
-        if (engine.pending.active && engine.pending.slot == slot) {
-            decide(engine, event.time);
+        if (engine.pending.kind == Pending::character && engine.pending.slot == slot) {
+            resolve_pending(engine, event.time);
         }
         engine.held[slot] = {};
-        return finish(engine, &event, true);
-    case Role::thumb: {
-        const int side = held.side;
+        return finish(engine, &event, Disposition::swallow);
+    case Role::thumb:
         engine.held[slot] = {};
-        ConversionEngine::PendingCharacter& pending = engine.pending;
-        const bool was_down = engine.thumbs[side].down;
-        engine.thumbs[side].down = false;
-        if (pending.active && pending.thumb == side && !pending.thumb_released) {
-            pending.thumb_released = true; // its tap is decided with the character
-            pending.thumb_release_time = event.time;
-        } else if (was_down && is_tap(engine, side, event.time)) {
-            emit_own_key(engine, side);
-        }
-        return finish(engine, &event, true);
+        return release_thumb_key(engine, event, held.side);
     }
-    }
-    return finish(engine, &event, false);
+    return finish(engine, &event, Disposition::pass);
 }
 
-} // namespace
-
-Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
-    begin(engine);
-    engine.modifiers = context.modifiers;
+Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
     if (engine.block == nullptr || event.virtual_key == vk_packet) {
-        return finish(engine, nullptr, false);
+        return finish(engine, nullptr, Disposition::pass);
     }
     expire(engine, event.time);
     const int slot = key_slot(event);
@@ -585,9 +884,18 @@ Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const Input
         return release_key(engine, event, slot);
     }
     if (slot >= 0 && engine.held[slot].role != Role::none) {
-        return repeat_key(engine, event, slot);
+        return repeat_key(engine, event, context, slot);
     }
     return press_key(engine, event, context, slot);
+}
+
+} // namespace
+
+Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
+    begin(engine);
+    const Reaction reaction = convert_key(engine, event, context);
+    follow_modifier(engine, event);
+    return reaction;
 }
 
 Reaction handle_timer(ConversionEngine& engine, std::uint32_t now) {
@@ -595,19 +903,26 @@ Reaction handle_timer(ConversionEngine& engine, std::uint32_t now) {
     if (engine.block != nullptr) {
         expire(engine, now);
     }
-    return finish(engine, nullptr, true);
+    return finish(engine, nullptr, Disposition::swallow);
 }
 
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now) {
     begin(engine);
     if (engine.block != nullptr) {
+        expire(engine, now);
         resolve_pending(engine, now);
     }
-    for (ConversionEngine::ThumbKey& thumb : engine.thumbs) {
-        thumb.used = thumb.used || thumb.down; // a held thumb key no longer counts as struck alone
+    // A held thumb key no longer counts as struck alone; a repeating one lets its key go.
+    for (ThumbKey& thumb : engine.thumbs) {
+        if (thumb.phase == ThumbPhase::pressed || thumb.phase == ThumbPhase::repeating) {
+            thumb.phase = ThumbPhase::stroke_ended;
+        }
+    }
+    for (int side : {left, right}) {
+        release_held_output(engine, side);
     }
     engine.next_layer = 0;
-    return finish(engine, nullptr, true);
+    return finish(engine, nullptr, Disposition::swallow);
 }
 
 void reset_engine(ConversionEngine& engine) {
@@ -616,7 +931,67 @@ void reset_engine(ConversionEngine& engine) {
     engine.thumbs = {};
     engine.press_counter = 0;
     engine.next_layer = 0;
+    engine.modifier_keys = 0;
+    engine.unsided_modifiers = 0;
+    engine.ledger = {};
+    engine.ledger_before_event = {};
     engine.output_size = 0;
+}
+
+void synchronise_modifiers(ConversionEngine& engine, std::uint8_t held) {
+    engine.modifier_keys = 0;
+    if (held & left_shift_held) {
+        engine.modifier_keys |= left_shift_key;
+    }
+    if (held & right_shift_held) {
+        engine.modifier_keys |= right_shift_key;
+    }
+    engine.unsided_modifiers = held & unconverted_bits;
+}
+
+void adopt_held_key(ConversionEngine& engine, const KeyEvent& key) {
+    const int slot = key_slot(key);
+    if (slot >= 0) {
+        engine.held[slot] = {};
+        engine.held[slot].role = Role::passed;
+    }
+}
+
+void output_failed(ConversionEngine& engine, const KeyEvent& event) {
+    engine.ledger = engine.ledger_before_event; // what it would have held or let go never went
+    const int slot = key_slot(event);
+    if (!event.down) {
+        // The key's role is already forgotten; the key-up now passes, and lets go of the same
+        // key where the output held it.
+        for (std::optional<OutputKey>& entry : engine.ledger) {
+            if (entry && entry->virtual_key == event.virtual_key) {
+                entry.reset();
+            }
+        }
+        return;
+    }
+    if (slot < 0) {
+        return;
+    }
+    HeldKey& held = engine.held[slot];
+    PendingCharacter& pending = engine.pending;
+    if (pending.kind == Pending::character && pending.slot == slot) {
+        pending.kind = Pending::nothing;
+        for (ThumbKey& thumb : engine.thumbs) {
+            if (thumb.phase == ThumbPhase::awaiting_character) {
+                thumb.phase = ThumbPhase::up;
+            }
+        }
+    }
+    if (held.role == Role::thumb) {
+        engine.thumbs[held.side] = {};
+        if (pending.kind == Pending::character) {
+            pending.thumbs[held.side].part = SpanPart::excluded;
+            update_deadline(engine);
+        }
+    }
+    held = {};
+    held.role = Role::passed;
 }
 
 } // namespace hotaru

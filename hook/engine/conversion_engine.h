@@ -7,14 +7,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "block/layout_block.h"
 
 namespace hotaru {
 
-// The longest a swallowed key waits for its decision: a character key for a thumb key struck
-// together with it, a thumb key for being struck alone.
+// The longest a character key waits for its decision, and so the longest span it can have: a
+// thumb key shifts it when the two are held together for at least thumb_shift_range percent of
+// its span.
 inline constexpr std::uint32_t decision_bound_ms = 200;
 
 enum class InputMode : std::uint8_t {
@@ -23,16 +25,28 @@ enum class InputMode : std::uint8_t {
     romaji_input, // IME on, kana typed in romaji
 };
 
-// Modifier bits of InputContext::modifiers: the keys physically held.
+// Modifier bits of synchronise_modifiers: the keys physically held.
 inline constexpr std::uint8_t left_shift_held = 0x01;
 inline constexpr std::uint8_t right_shift_held = 0x02;
 inline constexpr std::uint8_t control_held = 0x04;
 inline constexpr std::uint8_t alt_held = 0x08;
 inline constexpr std::uint8_t windows_held = 0x10;
 
+// What the hook does with the event it was given.
+enum class Disposition : std::uint8_t { pass, swallow };
+
+enum class Injection : std::uint8_t {
+    allowed, // output can be sent to the focused window
+    blocked, // it cannot (a program at a higher integrity level, or SendInput refused): every
+             // key passes unconverted; keys whose key-down was already swallowed still have
+             // their key-ups swallowed, so nothing is left down
+};
+
+// Shift, Ctrl, Alt and Win are not part of the context: the engine follows them from the events
+// it is given (see synchronise_modifiers).
 struct InputContext {
     InputMode mode = InputMode::ime_off;
-    std::uint8_t modifiers = 0;
+    Injection injection = Injection::allowed;
 };
 
 struct KeyEvent {
@@ -68,13 +82,12 @@ struct TypingLayout {
     std::array<Key, last - first + 1> keys{};
 };
 
-// What the caller does: send `output` in order, then pass or swallow the event, and keep one
-// timer that calls handle_timer at `deadline` while `timer_armed`.
+// What the caller does: send `output` in order, then pass or swallow the event, and keep the
+// engine's one timer: call handle_timer at `deadline`; no deadline, no timer.
 struct Reaction {
-    bool swallow = false;
+    Disposition disposition = Disposition::pass;
     std::span<const Stroke> output;
-    bool timer_armed = false;
-    std::uint32_t deadline = 0;
+    std::optional<std::uint32_t> deadline;
 };
 
 // Two output cells' worth of the longest conversion (50 codes of three shifted romaji
@@ -83,6 +96,46 @@ inline constexpr std::size_t max_output_strokes = 1280;
 
 // Key slots: scan codes 1..255, plain and extended.
 inline constexpr std::size_t key_slot_count = 512;
+
+// A thumb key's phase during one press.
+enum class ThumbPhase : std::uint8_t {
+    up,
+    pressed,            // held, has shifted nothing: struck alone if released so
+    awaiting_character, // released while the pending character may still take it: struck alone
+                        // unless that character's decision says it shifted it
+    shifted,            // has shifted a character during this press
+    stroke_ended,       // its own key went out early (another key was pressed) or a focus change
+                        // ended its stroke: it shifts nothing more and sends nothing more
+    repeating,          // held alone into auto-repeat: its own key is held down (the ledger)
+};
+
+// What the engine waits to decide.
+enum class Pending : std::uint8_t {
+    nothing,
+    character, // a character key's shift: whether a thumb key overlaps enough of its span
+};
+
+// How a thumb key takes part in the span of the pending character.
+enum class SpanPart : std::uint8_t {
+    excluded, // held, but cannot shift it (it shifted before, without continuous shift; or its
+              // stroke ended); released, it is open again
+    open,     // up: shifts it if pressed and then held long enough
+    held,     // held since `start`
+    released, // released having shifted nothing: struck alone unless it takes the character;
+              // pressed again, it ends the span
+    let_go,   // released after shifting an earlier character; may be pressed again for this one
+};
+
+// The shift a pending character gets.
+enum class CharacterShift : std::uint8_t { unshifted, left_thumb, right_thumb };
+
+// A key the output holds down in the application.
+struct OutputKey {
+    std::uint16_t virtual_key = 0;
+    std::uint16_t scan_code = 0;
+};
+
+inline constexpr int thumb_sides = 2; // 0 left, 1 right
 
 struct ConversionEngine {
     const LayoutBlock* block = nullptr; // null: every key passes
@@ -100,38 +153,52 @@ struct ConversionEngine {
     };
     std::array<HeldKey, key_slot_count> held{};
 
-    // The character key waiting for a thumb key; at most one at a time.
+    // The character key waiting for its decision; at most one at a time, since any further key
+    // ends its span. Times inside are milliseconds after the character's press.
     struct PendingCharacter {
-        bool active = false;
+        Pending kind = Pending::nothing;
         std::uint16_t slot = 0;
-        std::uint8_t key = 0;
-        std::uint8_t layer = 0;
         std::uint8_t group = 0;
         std::uint32_t down_time = 0;
+        std::uint32_t press_order = 0;
+        // From `deadline` on (the bound at most) the decision is certain if nothing happens
+        // before: `certain` when that lies before the bound, else whatever the span gives then.
         std::uint32_t deadline = 0;
-        std::int8_t thumb = -1; // the thumb key pressed during its span, -1 none
-        std::uint32_t thumb_time = 0;
-        bool thumb_released = false;
-        std::uint32_t thumb_release_time = 0;
+        CharacterShift certain = CharacterShift::unshifted;
+        struct Overlap {
+            SpanPart part = SpanPart::excluded;
+            std::uint32_t start = 0;   // held: since when
+            std::uint32_t longest = 0; // the longest of its finished strokes within the span
+        };
+        std::array<Overlap, thumb_sides> thumbs{};
     };
     PendingCharacter pending{};
 
     struct ThumbKey {
-        bool down = false;
-        bool used = false;         // has shifted a character during this press
-        bool own_key_sent = false; // acted as its own key during this press
+        ThumbPhase phase = ThumbPhase::up;
         std::uint16_t scan_code = 0;
-        std::uint32_t down_time = 0;
-        std::uint32_t press_order = 0;
+        std::uint32_t press_order = 0; // counts the presses of thumb and character keys
     };
-    std::array<ThumbKey, 2> thumbs{};
+    std::array<ThumbKey, thumb_sides> thumbs{};
     std::uint32_t press_counter = 0;
 
-    int next_layer = 0;         // the layer the next character key reads (a one-shot prefix)
-    std::uint8_t modifiers = 0; // held at the latest event: the Shift keys to lift around output
+    int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
+
+    // The modifier keys held, followed from the events: one bit per physical key (left and
+    // right Shift, Ctrl, Alt, Win), and the modifier bits synchronise_modifiers reported without
+    // saying which side, until a key-up of that modifier.
+    std::uint8_t modifier_keys = 0;
+    std::uint8_t unsided_modifiers = 0;
+
+    // The ledger: the keys the output holds down in the application, which the engine itself
+    // must release: a thumb key's own key while it auto-repeats, one entry per thumb key.
+    using Ledger = std::array<std::optional<OutputKey>, thumb_sides>;
+    Ledger ledger{};
+    Ledger ledger_before_event{}; // as it was before the latest handle_key, for output_failed
 
     std::array<Stroke, max_output_strokes> output{};
     std::size_t output_size = 0;
+    std::uint64_t dropped_strokes = 0; // strokes that did not fit the output buffer
 };
 
 // One key event from the keyboard (or from another program's injected input).
@@ -140,11 +207,25 @@ Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const Input
 // The engine's timer has run out at `now`.
 Reaction handle_timer(ConversionEngine& engine, std::uint32_t now);
 
-// Decides everything pending at once (focus change, conversion switched off). Keys still held
-// keep their roles, so their key-ups are still swallowed or passed as their key-downs were.
+// Decides everything pending at once (focus change, conversion switched off) and releases every
+// key in the ledger. Keys still held keep their roles, so their key-ups are still swallowed or
+// passed as their key-downs were.
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
 
 // Forgets every key and decision: the state of a freshly installed hook.
 void reset_engine(ConversionEngine& engine);
+
+// The modifier bits (left_shift_held, ...) physically held, read once by the caller when the
+// hook is installed and on a focus change.
+void synchronise_modifiers(ConversionEngine& engine, std::uint8_t held);
+
+// A key already down when the hook is installed: it keeps passing as it is, its auto-repeats
+// and its key-up too.
+void adopt_held_key(ConversionEngine& engine, const KeyEvent& key);
+
+// The output of the handle_key call for `event` could not be sent: the engine forgets what it
+// decided for the event's key and makes it a passed key (its repeats and key-up pass); the
+// caller then passes `event` itself.
+void output_failed(ConversionEngine& engine, const KeyEvent& event);
 
 } // namespace hotaru

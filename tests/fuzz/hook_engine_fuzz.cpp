@@ -1,13 +1,18 @@
-// Feeds the conversion engine a damaged block and an arbitrary stream of key events, timer runs
-// and focus changes, and checks after every call that the output fits its buffer and that no
-// character waits for its decision past the bound.
+// Feeds the conversion engine a damaged block and an arbitrary stream of key events, timer runs,
+// focus changes and the hook library's other calls, and checks after every call that no stroke
+// was dropped for want of room, that no character waits for its decision past the bound, that
+// the timer is asked for exactly while a character waits, and that resolving everything leaves
+// no key held by the output.
 //
 // Input: byte 0 (low four bits) says how many pokes follow. A poke is one byte naming the region
 // (the fields after the cells, the cells of layer 0, or the whole block), two bytes of offset into
 // it, one byte of length and that many bytes written there over a NICOLA-like block. The rest is
 // events of six bytes each: scan code, virtual-key code, flags (bit 0 down, bit 1 extended, bits
 // 2-3 input mode, bit 4 run the timer instead, bit 5 a focus change instead, bit 6 a scan code
-// above 255), modifier bits, and two bytes of milliseconds since the previous event.
+// above 255, bit 7 the edge's call of byte 3 instead), the edge byte (bit 7 injection blocked,
+// bit 6 the output of this event could not be sent; as a call: bits 0-1 choose
+// synchronise_modifiers with bits 2-6 as the held modifiers, or adopt_held_key), and two bytes
+// of milliseconds since the previous event.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,14 +32,15 @@ void fail(const char* invariant) {
 }
 
 void check(const ConversionEngine& engine, const Reaction& reaction) {
-    if (reaction.output.size() > max_output_strokes) {
-        fail("output beyond its buffer");
+    if (engine.dropped_strokes != 0) {
+        fail("a stroke dropped for want of room in the output");
     }
     const ConversionEngine::PendingCharacter& pending = engine.pending;
-    if (pending.active && pending.deadline - pending.down_time > decision_bound_ms) {
+    const bool waiting = pending.kind == Pending::character;
+    if (waiting && pending.deadline > decision_bound_ms) {
         fail("a deadline past the bound");
     }
-    if (reaction.timer_armed != pending.active) {
+    if (reaction.deadline.has_value() != waiting) {
         fail("a timer without a pending character, or none with one");
     }
 }
@@ -91,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         event.scan_code = input.byte();
         event.virtual_key = input.byte();
         const std::uint8_t flags = input.byte();
-        const std::uint8_t modifiers = input.byte();
+        const std::uint8_t edge = input.byte();
         now += static_cast<std::uint32_t>(input.word());
         event.down = (flags & 0x01) != 0;
         event.extended = (flags & 0x02) != 0;
@@ -100,14 +106,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         event.time = now;
         Reaction reaction;
+        if (flags & 0x80) {
+            if ((edge & 0x03) == 0) {
+                synchronise_modifiers(*engine, static_cast<std::uint8_t>((edge >> 2) & 0x1F));
+            } else {
+                adopt_held_key(*engine, event);
+            }
+            continue;
+        }
         if (flags & 0x10) {
             reaction = handle_timer(*engine, now);
         } else if (flags & 0x20) {
             reaction = resolve_all(*engine, now);
+            for (const auto& held : engine->ledger) {
+                if (held) {
+                    fail("a key still held by the output after resolving everything");
+                }
+            }
         } else {
             const InputContext context{static_cast<InputMode>(((flags >> 2) & 0x03) % 3),
-                                       modifiers};
+                                       edge & 0x80 ? Injection::blocked : Injection::allowed};
             reaction = handle_key(*engine, event, context);
+            if (edge & 0x40) {
+                check(*engine, reaction);
+                // The edge then runs the timer it has; the engine answers for what it now waits.
+                output_failed(*engine, event);
+                reaction = handle_timer(*engine, now);
+            }
         }
         check(*engine, reaction);
     }

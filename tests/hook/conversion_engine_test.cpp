@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/kana_output.h"
 #include "tests/hook/engine_fixture.h"
 
 namespace hotaru {
@@ -34,123 +37,244 @@ void apply(LayoutBlock& block, const Options& options) {
     block.key_repeat = options.key_repeat ? 1 : 0;
 }
 
-// IME off with the kana layout: kana arrive as characters, other keys as {key}.
+// IME off with the kana layout: kana arrive as characters, other keys as {key} (+key and -key
+// for a key-down and a key-up on their own), each moment's output followed by @ and its time.
 const Timeline timelines[] = {
-    {"a character key alone gives its unshifted kana", {}, "A+0 A-80", "う"},
-    {"a thumb key within the first R% of the span shifts",
+    {"a character key alone gives its unshifted kana", {}, "A+0 A-80", "う@80"},
+    {"a thumb key pressed within the span and held together for R% of it shifts",
      {},
      "A+0 Space+30 A-100 Space-110",
-     "ヴ"},
-    {"ratio exactly R shifts", {}, "A+0 Space+50 A-100 Space-120", "ヴ"},
-    {"ratio just above R does not shift; the thumb key is then struck alone",
+     "ヴ@100"},
+    {"held together for exactly R% shifts", {}, "A+0 Space+50 A-100 Space-120", "ヴ@100"},
+    {"held together for less does not; the thumb key is then struck alone",
      {},
      "A+0 Space+51 A-100 Space-150",
-     "う{Space}"},
-    {"the left thumb key shifts to the left plane", {}, "S+0 Muhenkan+20 S-90 Muhenkan-95", "あ"},
-    {"R=0: a thumb key after the character never shifts it",
+     "う@100 {Space}@150"},
+    {"the left thumb key shifts to the left plane",
+     {},
+     "S+0 Muhenkan+20 S-90 Muhenkan-95",
+     "あ@90"},
+    {"R=0: a thumb key pressed within the span shifts, however late",
      {.range = 0},
-     "A+0 Space+1 A-100 Space-150",
-     "う{Space}"},
+     "A+0 Space+99 A-100 Space-150",
+     "ヴ@100"},
     {"R=0: a thumb key at the same instant does",
      {.range = 0},
      "A+0 Space+0 A-100 Space-120",
-     "ヴ"},
-    {"R=100: any thumb key while the character is down shifts",
+     "ヴ@100"},
+    {"R=0: a character held alone waits the whole bound", {.range = 0}, "A+0 A-300", "う@200"},
+    {"R=100: a thumb key held through the whole span shifts",
      {.range = 100},
-     "A+0 Space+99 A-100 Space-120",
-     "ヴ"},
-    {"the span ends at the bound: a late thumb key does not shift",
+     "A+0 Space+0 A-100 Space-120",
+     "ヴ@100"},
+    {"R=100: one pressed 1 ms late cannot, which is certain at once",
+     {.range = 100},
+     "A+0 Space+1 A-100 Space-120",
+     "う@1 {Space}@120"},
+    {"a thumb key pressed too late in a long press does not shift it and is struck alone",
      {},
      "A+0 Space+120 A-300 Space-400",
-     "う"},
+     "う@101 {Space}@400"},
     {"a thumb key tapped inside a long press counts as struck alone",
      {},
      "A+0 Space+120 Space-150 A-300",
-     "う{Space}"},
+     "う@101 {Space}@150"},
     {"a character released before the thumb key arrives stays unshifted",
      {},
      "A+0 A-60 Space+70 Space-120",
-     "う{Space}"},
-    {"a thumb key held first shifts the character", {}, "Space+0 K+30 K-100 Space-120", "の"},
+     "う@60 {Space}@120"},
+    {"a thumb key held first shifts the character", {}, "Space+0 K+30 K-100 Space-120", "の@100"},
+    {"a character held on is shifted as soon as its thumb key held first has overlapped enough",
+     {},
+     "Space+0 K+10 K-300 Space-310",
+     "の@111"},
+    {"so is one whose thumb key came after it", {}, "A+0 Space+10 A-300 Space-320", "ヴ@110"},
     {"continuation: every character while the thumb key is held",
      {},
      "Space+0 K+30 K-80 K+120 K-170 Space-200",
-     "のの"},
+     "の@80 の@170"},
     {"no continuation: only the first character",
      {.continuation = false},
      "Space+0 K+30 K-80 K+120 K-170 Space-200",
-     "のき"},
+     "の@80 き@170"},
     {"three keys: the thumb key nearer the first character shifts it",
      {.continuation = false},
      "A+0 Space+20 S+100 A-110 S-150 Space-160",
-     "ヴし"},
+     "ヴ@100 し@150"},
     {"three keys: the thumb key nearer the second character shifts that one",
      {},
      "A+0 Space+70 S+100 A-110 S-150 Space-160",
-     "うじ"},
-    {"a thumb key struck alone sends its own key", {}, "Muhenkan+0 Muhenkan-80", "{Muhenkan}"},
+     "う@100 じ@150"},
+
+    // Rolled typing: the next key goes down before the last is up, the thumb key comes up a few
+    // ms into the next character and has not held enough of its span to shift it.
+    {"roll: a thumb key held first and released 15 ms into the next character",
+     {},
+     "Space+0 K+20 S+100 K-110 Space-115 S-180",
+     "の@100 し@180"},
+    {"roll: the same without continuation",
+     {.continuation = false},
+     "Space+0 K+20 S+100 K-110 Space-115 S-180",
+     "の@100 し@180"},
+    {"roll: a thumb key released 35 ms into the next character",
+     {},
+     "Space+0 K+10 S+90 K-120 Space-125 S-170",
+     "の@90 し@170"},
+    {"roll: a thumb key pressed after its character and released into the next",
+     {},
+     "K+0 Space+10 S+90 K-100 Space-110 S-180",
+     "の@90 し@180"},
+    {"roll: the thumb key struck again for the next character",
+     {},
+     "Space+0 K+10 S+90 K-100 Space-100 Space+115 S-180 Space-190",
+     "の@90 じ@180"},
+    {"roll: struck again, without continuation",
+     {.continuation = false},
+     "Space+0 K+10 S+90 K-100 Space-100 Space+115 S-180 Space-190",
+     "の@90 じ@180"},
+
+    // Thumb key first: the part of the span during which it is still held counts.
+    {"thumb first, released at R% of the span: shifts",
+     {},
+     "Space+0 K+100 Space-150 K-200",
+     "の@200"},
+    {"thumb first, released just before R% of the span: struck alone, before the character",
+     {},
+     "Space+0 K+100 Space-149 K-200",
+     "{Space}き@200"},
+    {"thumb first at R=70, released at 70% of the span: shifts",
+     {.range = 70},
+     "Space+0 K+100 Space-170 K-200",
+     "の@200"},
+    {"thumb first at R=70, released at 69%: does not, certain once 69 ms fall short of 70%",
+     {.range = 70},
+     "Space+0 K+100 Space-169 K-200",
+     "{Space}き@199"},
+
+    // Both thumb keys down: the one held together longer wins.
+    {"both thumbs: left held from the last character, right struck 10 ms into this one",
+     {},
+     "Muhenkan+0 S+10 S-90 K+100 Space+110 Muhenkan-120 K-180 Space-190",
+     "あ@90 の@180"},
+    {"both thumbs: the mirror case",
+     {},
+     "Space+0 J+10 J-90 K+100 Muhenkan+110 Space-120 K-180 Muhenkan-190",
+     "お@90 ぎ@180"},
+    {"both thumbs without continuation",
+     {.continuation = false},
+     "Muhenkan+0 S+10 S-90 K+100 Space+110 Muhenkan-120 K-180 Space-190",
+     "あ@90 の@180"},
+    {"both thumbs held on: the one pressed earlier in the span wins",
+     {},
+     "K+0 Muhenkan+10 Space+20 K-150 Muhenkan-160 Space-170",
+     "ぎ@150 {Space}@170"},
+    {"a thumb key pressed as the other comes up can still tie it and win as the later pressed, "
+     "so the first is not certain before that",
+     {},
+     "Space+0 K+10 Space-110 Muhenkan+110 K-400 Muhenkan-420",
+     "{Space}ぎ@210"},
+    {"both thumbs pressed together and held on: decided at the bound, the later pressed wins",
+     {},
+     "K+0 Muhenkan+10 Space+10 K-400 Muhenkan-410 Space-420",
+     "の@200 {Muhenkan}@410"},
+
+    // Thumb keys on their own.
+    {"a thumb key struck alone sends its own key", {}, "Muhenkan+0 Muhenkan-80", "{Muhenkan}@80"},
     {"without its option a thumb key struck alone sends nothing",
      {.on = false},
      "Muhenkan+0 Muhenkan-80",
      ""},
-    {"a thumb key held past the bound is no longer struck alone", {}, "Space+0 Space-300", ""},
-    {"a thumb key held alone repeats its own key",
+    {"a thumb key held alone for 300 ms is still struck alone",
+     {},
+     "Space+0 Space-300",
+     "{Space}@300"},
+    {"a thumb key held alone repeats its own key, held down like the key itself",
      {},
      "Space+0 Space*500 Space*533 Space-540",
-     "{Space}{Space}{Space}"},
-    {"without its option a held thumb key does not repeat",
+     "+Space+Space@500 +Space@533 -Space@540"},
+    {"without its repeat option it is struck alone on release",
      {.repeat = false},
      "Space+0 Space*500 Space*533 Space-540",
-     ""},
-    {"a thumb key that shifted does not repeat", {}, "Space+0 K+20 K-60 Space*500 Space-540", "の"},
-    {"character auto-repeat repeats the converted output", {}, "A+0 A*500 A*533 A-540", "ううう"},
+     "{Space}@540"},
+    {"a thumb key that shifted does not repeat",
+     {},
+     "Space+0 K+20 K-60 Space*500 Space-540",
+     "の@60"},
+    {"character auto-repeat repeats the converted output",
+     {},
+     "A+0 A*500 A*533 A-540",
+     "う@101 う@500 う@533"},
     {"without key_repeat the auto-repeat is swallowed",
      {.key_repeat = false},
      "A+0 A*500 A*533 A-540",
-     "う"},
+     "う@101"},
+
+    // Modifiers and other keys.
     {"Shift held gives the little-finger plane, Shift lifted around the output",
      {},
      "LShift+0 A+50 A-100 LShift-150",
-     "{LShift}+LShift{A}-LShift{LShift}"},
+     "+LShift@0 -LShift+LShift{A}-LShift+LShift@50 -LShift@150"},
     {"Shift held makes a thumb key an ordinary key",
      {},
      "LShift+0 Space+50 Space-90 LShift-150",
-     "+LShift{Space}-LShift"},
-    {"Ctrl held: keys pass unconverted", {}, "LCtrl+0 A+50 A-100 LCtrl-150", "+LCtrl{A}-LCtrl"},
+     "+LShift@0 +Space@50 -Space@90 -LShift@150"},
+    {"Ctrl held: keys pass unconverted",
+     {},
+     "LCtrl+0 A+50 A-100 LCtrl-150",
+     "+LCtrl@0 +A@50 -A@100 -LCtrl@150"},
     {"Ctrl held: thumb keys pass too",
      {},
      "LCtrl+0 Space+50 Space-100 LCtrl-150",
-     "+LCtrl{Space}-LCtrl"},
-    {"a layer reference is a one-shot prefix", {}, "Q+0 Q-50 A+100 A-150 A+200 A-250", "ぱう"},
+     "+LCtrl@0 +Space@50 -Space@100 -LCtrl@150"},
+    {"a layer reference is a one-shot prefix",
+     {},
+     "Q+0 Q-50 A+100 A-150 A+200 A-250",
+     "ぱ@150 う@250"},
     {"a key outside the layout cancels the prefix",
      {},
      "Q+0 Q-50 Left+60 Left-70 A+100 A-150",
-     "{Left}う"},
-    {"Shift keeps the prefix", {}, "Q+0 Q-50 LShift+60 LShift-70 A+100 A-150", "{LShift}ぱ"},
-    {"a special code sends its key", {}, "P+0 P-50", "{BS}"},
-    {"a key the layout leaves empty types as usual", {}, "Z+0 Z-50", "{Z}"},
+     "+Left@60 -Left@70 う@150"},
+    {"Shift keeps the prefix",
+     {},
+     "Q+0 Q-50 LShift+60 LShift-70 A+100 A-150",
+     "+LShift@60 -LShift@70 ぱ@150"},
+    {"a special code sends its key", {}, "P+0 P-50", "{BS}@50"},
+    {"a key the layout leaves empty types as usual", {}, "Z+0 Z-50", "+Z@0 -Z@50"},
     {"another key decides the pending character first",
      {},
      "A+0 Left+50 Left-60 A-100",
-     "う{Left}"},
+     "う+Left@50 -Left@60"},
     {"another key ends a thumb key's stroke: its own key first",
      {},
      "Space+0 Left+50 Left-60 Space-100",
-     "{Space}{Left}"},
+     "{Space}+Left@50 -Left@60"},
     {"Ctrl pressed after a thumb key: the thumb key's own key comes before Ctrl",
      {},
      "Space+0 LCtrl+50 Space-80 LCtrl-100",
-     "{Space}{LCtrl}"},
+     "{Space}+LCtrl@50 -LCtrl@100"},
     {"the other thumb key ends a thumb key's stroke",
      {},
      "Muhenkan+0 Space+50 Muhenkan-60 Space-100",
-     "{Muhenkan}{Space}"},
+     "{Muhenkan}@50 {Space}@100"},
     {"the later of two held thumb keys shifts",
      {},
      "Muhenkan+0 Space+30 K+40 K-90 Muhenkan-100 Space-110",
-     "{Muhenkan}の"},
-    {"a character that waits past the bound is sent then", {}, "A+0 A-500", "う"},
-    {"a second character decides the first", {}, "A+0 S+60 A-90 S-120", "うし"},
+     "{Muhenkan}@30 の@90"},
+    {"a character held alone is sent once no thumb key could still shift it",
+     {},
+     "A+0 A-500",
+     "う@101"},
+    {"a second character decides the first", {}, "A+0 S+60 A-90 S-120", "う@60 し@120"},
+
+    // The IME and mode keys reach the IME as they are.
+    {"半角/全角 passes and decides the pending character first",
+     {},
+     "A+0 HankakuAuto+30 HankakuAuto-40 A-100",
+     "う+vkF3@30 -vkF3@40"},
+    {"英数 and カタカナ/ひらがな pass",
+     {},
+     "Eisu+0 Eisu-30 Kana+50 Kana-80",
+     "+vkF0@0 -vkF0@30 +vkF2@50 -vkF2@80"},
 };
 
 class ConversionTimeline : public testing::TestWithParam<Timeline> {};
@@ -167,10 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ConversionTimeline, testing::ValuesIn(timelines)
 
 TEST(ConversionTimeline, ASwallowedKeyDownHasItsKeyUpSwallowedAndAPassedOnePassed) {
     Driver driver;
-    auto event = [](const char* name, bool down, std::uint32_t time) {
-        const NamedKey* key = key_named(name);
-        return KeyEvent{key->scan_code, key->virtual_key, key->extended, down, time};
-    };
+    auto event = key_event;
     EXPECT_TRUE(driver.send(event("A", true, 0)));
     EXPECT_TRUE(driver.send(event("A", false, 50)));
     EXPECT_FALSE(driver.send(event("Z", true, 100)));
@@ -182,7 +303,10 @@ TEST(ConversionTimeline, ASwallowedKeyDownHasItsKeyUpSwallowedAndAPassedOnePasse
 }
 
 TEST(ConversionTimeline, APendingCharacterIsSentAtTheBoundNotLater) {
+    // At R 0 a thumb key pressed at any moment of the span would shift the character, so alone
+    // it waits the whole bound.
     Driver driver;
+    driver.block->thumb_shift_range = 0;
     const NamedKey* a = key_named("A");
     driver.send({a->scan_code, a->virtual_key, false, true, 1000});
     ASSERT_TRUE(driver.timer.has_value());
@@ -227,6 +351,80 @@ TEST(ConversionTimeline, AFocusChangeEndsAThumbKeysStroke) {
     EXPECT_EQ(render(driver.received), "");
 }
 
+TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuation) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::u16string passage =
+        u"きょうはあさからあめがふっていたので、でんしゃにのってがっこうへいきました。"
+        u"えきのまえでともだちにあい、いっしょにほんやへよりました。"
+        u"あたらしいじしょをかって、ゆっくりよむのがたのしみです。"
+        u"かえりにはかぜもやんで、そらがきれいにはれていました。";
+    ASSERT_GE(passage.size(), 100u);
+    for (const bool continuation : {true, false}) {
+        Driver driver(load_layout(file));
+        driver.block->left_continuation = driver.block->right_continuation = continuation ? 1 : 0;
+        std::vector<std::uint32_t> presses;
+        const std::vector<KeyEvent> events = nicola_typing(*driver.block, passage, presses);
+        for (const KeyEvent& event : events) {
+            driver.send(event);
+        }
+        driver.run_timer_until(driver.now + 10 * decision_bound_ms);
+        std::string expected;
+        for (char16_t c : passage) {
+            append_utf8(expected, c);
+        }
+        EXPECT_EQ(render(driver.received), expected) << "continuation " << continuation;
+        // Each character arrives within the bound of its press.
+        ASSERT_EQ(driver.received.size(), presses.size());
+        for (std::size_t i = 0; i < presses.size(); ++i) {
+            EXPECT_LE(driver.received_at[i] - presses[i], decision_bound_ms) << "kana " << i;
+        }
+    }
+}
+
+// The pairs that came out wrong with every thumb key held at the press shifting: the thumb
+// key of the first character released 10-25 ms into the second, keys rolled.
+TEST(NicolaTyping, AThumbKeyReleasedIntoTheNextKeyDoesNotShiftIt) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Space+0 K+10 C+110 K-130 Space-125 C-200", "の@110 す@200"}, // not のず
+        {"R+0 Space+10 R-100 R+120 Space-140 R-210", "ご@100 こ@210"}, // not ごご
+        {"S+0 Space+5 Muhenkan+100 F+110 S-120 Space-130 F-200 Muhenkan-210",
+         "じ@106 ゅ@200"}, // not じげ; じ is certain at 106 ms, S still down
+    };
+    for (const bool continuation : {true, false}) {
+        for (const auto& [events, expected] : cases) {
+            Driver driver(load_layout(file));
+            driver.block->left_continuation = driver.block->right_continuation =
+                continuation ? 1 : 0;
+            EXPECT_EQ(driver.play(events), expected)
+                << events << " with continuation " << continuation;
+        }
+    }
+}
+
+// On the NICOLA layout the ￥ key (scan 0x7D) shares its cell with scan 0x29, which on a JIS
+// keyboard is 半角/全角: that key reaches the IME, whichever virtual key it reports.
+TEST(NicolaTyping, TheImeKeysPassWhileTheKeyBesideThemConverts) {
+    const std::string file = nicola_file();
+    ASSERT_FALSE(file.empty()) << "layouts/nicola.hot could not be read";
+    const std::pair<const char*, const char*> cases[] = {
+        {"HankakuAuto+0 HankakuAuto-50", "+vkF3@0 -vkF3@50"},
+        {"HankakuEnlw+0 HankakuEnlw-50", "+vkF4@0 -vkF4@50"},
+        {"HankakuKanji+0 HankakuKanji-50", "+vk19@0 -vk19@50"},
+        {"HankakuAuto+0 Space+10 HankakuAuto-50 Space-60", "+vkF3@0 -vkF3@50 {Space}@60"},
+    };
+    for (const auto& [events, expected] : cases) {
+        Driver driver(load_layout(file));
+        EXPECT_EQ(driver.play(events), expected) << events;
+    }
+    Driver driver(load_layout(file));
+    driver.send({0x7D, 0xDC, false, true, 0});
+    driver.send({0x7D, 0xDC, false, false, 50});
+    EXPECT_EQ(driver.timed_rendering(), "\\@50");
+}
+
 // Output forms: one code in the cell of A, struck alone, in each input context.
 struct OutputForm {
     std::uint8_t code;
@@ -269,7 +467,7 @@ TEST_P(OutputForms, FollowTheInputContext) {
         Driver driver;
         driver.mode = mode;
         set_cell(*driver.block, 0, no_shift, key_a, {form.code});
-        EXPECT_EQ(driver.play("A+0 A-50"), expected)
+        EXPECT_EQ(driver.play_text("A+0 A-50"), expected)
             << "code " << int(form.code) << " in input mode " << int(mode);
     }
 }
@@ -280,14 +478,14 @@ TEST(OutputForms, AllCodesOfACellInOrderAndTheLastLayerReferenceWins) {
     Driver driver;
     set_cell(*driver.block, 0, no_shift, key_a,
              {0x16, 0xBB, layer_reference_code(2), 0x5A, layer_reference_code(1)});
-    EXPECT_EQ(driver.play("A+0 A-50 A+100 A-150"), "か{Space}+LShift{vk31}-LShiftぱ");
+    EXPECT_EQ(driver.play_text("A+0 A-50 A+100 A-150"), "か{Space}+LShift{vk31}-LShiftぱ");
 }
 
 TEST(OutputForms, ShiftHeldOnTheRightIsLiftedAndRestoredToo) {
     Driver driver;
     set_cell(*driver.block, 0, little_finger, key_a, {0x11});
     // The held Shift's own key-down and key-up frame the lifted pair.
-    EXPECT_EQ(driver.play("RShift+0 A+50 A-100 RShift-150"), "{RShift}あ{RShift}");
+    EXPECT_EQ(driver.play_text("RShift+0 A+50 A-100 RShift-150"), "{RShift}あ{RShift}");
 }
 
 // Which section group converts: K holds き in the kana group, r in the romaji group and e in the
@@ -331,7 +529,7 @@ TEST_P(SectionGroups, FollowTheInputContextAndTheDefinedSections) {
     block.mode_defined[6] = block.mode_defined[7] = group.alphanumeric ? 1 : 0;
     set_cell(block, 0, 4 + no_shift, key_k, {'r' + 0x39});
     set_cell(block, 0, 8 + no_shift, key_k, {'e' + 0x39});
-    EXPECT_EQ(driver.play("K+0 K-50"), group.expected) << group.rule;
+    EXPECT_EQ(driver.play_text("K+0 K-50"), group.expected) << group.rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, SectionGroups, testing::ValuesIn(group_cases));
@@ -339,13 +537,13 @@ INSTANTIATE_TEST_SUITE_P(Contexts, SectionGroups, testing::ValuesIn(group_cases)
 TEST(SectionGroups, WithoutThumbSectionsCharactersGoOutAtOnceAndThumbKeysArePlainKeys) {
     Driver driver;
     driver.block->mode_defined[1] = 0;
-    EXPECT_EQ(driver.play("A+0 Space+10 Space-20 A-50"), "う{Space}");
+    EXPECT_EQ(driver.play_text("A+0 Space+10 Space-20 A-50"), "う{Space}");
 }
 
 TEST(SectionGroups, WithoutTheLittleFingerSectionShiftedKeysPass) {
     Driver driver;
     driver.block->mode_defined[2] = 0;
-    EXPECT_EQ(driver.play("LShift+0 A+50 A-100 LShift-150"), "+LShift{A}-LShift");
+    EXPECT_EQ(driver.play_text("LShift+0 A+50 A-100 LShift-150"), "+LShift{A}-LShift");
 }
 
 // The block is read as untrusted input.
@@ -379,9 +577,9 @@ const BrokenBlock broken_blocks[] = {
     {"a negative thumb index makes no thumb key", [](LayoutBlock& b) { b.left_thumb_shift = -1; },
      "Muhenkan+0 S+10 S-50 Muhenkan-60", "+Muhenkanし-Muhenkan"},
     {"a range above 100 acts as 100", [](LayoutBlock& b) { b.thumb_shift_range = 250; },
-     "A+0 Space+99 A-100 Space-120", "ヴ"},
-    {"a negative range acts as 0", [](LayoutBlock& b) { b.thumb_shift_range = -7; },
      "A+0 Space+1 A-100 Space-150", "う{Space}"},
+    {"a negative range acts as 0", [](LayoutBlock& b) { b.thumb_shift_range = -7; },
+     "A+0 Space+99 A-100 Space-120", "ヴ"},
     {"a key index outside 0..48 is no key", [](LayoutBlock& b) { b.scan_to_key[0x1E] = 4000; },
      "A+0 A-50", "{A}"},
     {"a negative key index is no key", [](LayoutBlock& b) { b.scan_to_key[0x1E] = -3; }, "A+0 A-50",
@@ -405,7 +603,7 @@ TEST_P(UntrustedBlock, GivesADefinedResult) {
     const BrokenBlock& broken = GetParam();
     Driver driver;
     broken.damage(*driver.block);
-    EXPECT_EQ(driver.play(broken.events), broken.expected) << broken.rule;
+    EXPECT_EQ(driver.play_text(broken.events), broken.expected) << broken.rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, UntrustedBlock, testing::ValuesIn(broken_blocks));
@@ -413,8 +611,96 @@ INSTANTIATE_TEST_SUITE_P(Damage, UntrustedBlock, testing::ValuesIn(broken_blocks
 TEST(UntrustedBlock, WithoutABlockEveryKeyPasses) {
     ConversionEngine engine;
     const Reaction reaction = handle_key(engine, {0x1E, 'A', false, true, 0}, {});
-    EXPECT_FALSE(reaction.swallow);
+    EXPECT_EQ(reaction.disposition, Disposition::pass);
     EXPECT_TRUE(reaction.output.empty());
+}
+
+// The edge's calls around the key events.
+TEST(EdgeCalls, ModifiersHeldWhenTheHookCameAreTakenFromTheSynchronisation) {
+    struct Case {
+        std::uint8_t held;
+        const char* events;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Ctrl reported without its side: any Ctrl key-up ends it.
+        {control_held, "A+0 A-50 RCtrl-60 A+100 A-150", "+A@0 -A@50 -RCtrl@60 う@150"},
+        {control_held, "A+0 A-50 LCtrl-60 A+100 A-150", "+A@0 -A@50 -LCtrl@60 う@150"},
+        {left_shift_held, "A+0 A-50 LShift-60 A+100 A-150",
+         "-LShift+LShift{A}-LShift+LShift@0 -LShift@60 う@150"},
+        {windows_held, "A+0 A-50", "+A@0 -A@50"},
+        {0, "A+0 A-50", "う@50"},
+    };
+    for (const Case& c : cases) {
+        Driver driver;
+        synchronise_modifiers(*driver.engine, c.held);
+        EXPECT_EQ(driver.play(c.events), c.expected) << c.events;
+    }
+}
+
+TEST(EdgeCalls, AKeyHeldAcrossAResumeKeepsPassingItsRepeatsAndItsKeyUp) {
+    for (const char* name : {"A", "Space", "Muhenkan"}) {
+        Driver driver;
+        adopt_held_key(*driver.engine, key_event(name, true, 0));
+        const std::string key = name;
+        EXPECT_EQ(driver.play(key + "*500 " + key + "*533 " + key + "-540 K+600 K-650"),
+                  "+" + key + "@500 +" + key + "@533 -" + key + "@540 き@650");
+    }
+}
+
+TEST(EdgeCalls, AKeyWhoseOutputFailedBecomesAPassedKey) {
+    struct Case {
+        const char* before;
+        const char* failing; // the event whose output cannot be sent
+        bool down;
+        std::uint32_t time;
+        const char* after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // S decides A; that output fails: S passes from then on, A's key-up is still swallowed.
+        {"A+0", "S", true, 60, "A-90 S*560 S-580 K+600 K-650", "+S@60 +S@560 -S@580 き@650"},
+        // The thumb key's own key would start repeating: the thumb key becomes a passed key and
+        // nothing is left held in the ledger.
+        {"Space+0", "Space", true, 500, "Space*533 Space-540 K+600 K-650",
+         "+Space@500 +Space@533 -Space@540 き@650"},
+        // A repeating thumb key's key-up would let its own key go: the ledger keeps it down
+        // until everything is resolved.
+        {"Space+0 Space*500", "Space", false, 540, "K+600 K-650",
+         "+Space+Space@500 -Space@540 き@650"},
+    };
+    for (const Case& c : cases) {
+        Driver driver;
+        driver.send_events(c.before);
+        driver.send_failing(key_event(c.failing, c.down, c.time));
+        driver.play_events(c.after);
+        EXPECT_EQ(driver.timed_rendering(), c.expected) << c.before << " / " << c.failing;
+        driver.take(resolve_all(*driver.engine, 5000));
+        for (const auto& entry : driver.engine->ledger) {
+            EXPECT_FALSE(entry.has_value()) << c.before << " / " << c.failing;
+        }
+    }
+}
+
+TEST(EdgeCalls, BlockedInjectionPassesNewKeysAndStillSwallowsTheKeyUpsOfSwallowedOnes) {
+    Driver driver;
+    EXPECT_TRUE(driver.send(key_event("A", true, 0)));
+    driver.injection = Injection::blocked;
+    EXPECT_TRUE(driver.send(key_event("A", false, 50)));
+    EXPECT_FALSE(driver.send(key_event("S", true, 60)));
+    EXPECT_FALSE(driver.send(key_event("Space", true, 70)));
+    EXPECT_FALSE(driver.send(key_event("Space", false, 80)));
+    EXPECT_FALSE(driver.send(key_event("S", false, 90)));
+    EXPECT_EQ(driver.timed_rendering(), "う@50 +S@60 +Space@70 -Space@80 -S@90");
+}
+
+TEST(EdgeCalls, ResolvingEverythingReleasesTheKeysTheOutputHolds) {
+    Driver driver;
+    driver.play_events("Space+0 Space*500");
+    driver.now = 510;
+    driver.take(resolve_all(*driver.engine, 510));
+    EXPECT_TRUE(driver.send(key_event("Space", false, 520)));
+    EXPECT_EQ(driver.timed_rendering(), "+Space+Space@500 -Space@510");
 }
 
 } // namespace

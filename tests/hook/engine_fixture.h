@@ -1,15 +1,18 @@
-// A small layout block and keyboard for driving the conversion engine: a few NICOLA keys set
-// cell by cell, the JIS keyboard's keys by name, and a driver that plays timed key events the way
+// Driving the conversion engine the way typing happens: a layout block loaded from a short
+// `.hot` text (or the shipped NICOLA file) through the loader, the settings at the settings
+// file's defaults, the JIS keyboard's keys by name, and a driver that plays timed key events as
 // the system does (the engine's timer fires at its deadline) and records what the application
-// receives.
+// receives and when.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +20,46 @@
 #include "block/layout_block.h"
 #include "block/output_code.h"
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/kana_output.h"
+#include "loader/layer_loader.h"
+#include "loader/section_reader.h"
 
 namespace hotaru::testing_fixture {
 
-// Key indexes of the keys the fixture's layout fills.
-inline constexpr int key_q = 12;
-inline constexpr int key_p = 21;
+// Key indexes of keys the tests poke cells into.
 inline constexpr int key_a = 24;
-inline constexpr int key_s = 25;
-inline constexpr int key_j = 30;
 inline constexpr int key_k = 31;
 
 enum Mode { no_shift = 0, left_thumb = 1, right_thumb = 2, little_finger = 3 };
+
+// A few NICOLA keys: A う/を/ヴ, S し/あ/じ, J と/ど/お, K き/ぎ/の; Shift+A gives Ａ; Q refers to
+// layer 1, whose A gives ぱ; P sends Backspace. The other keys are left empty.
+inline constexpr std::string_view fixture_layout = R"(; rows: numbers, upper from Q, home from A
+[シフト無し]
+,,,,,,,,,,,,
+1,,,,,,,,,後
+う,し,,,,,と,き
+
+[左親指シフト]
+,,,,,,,,,,,,
+,,,,,,,,,,,,
+を,あ,,,,,ど,ぎ
+
+[右親指シフト]
+,,,,,,,,,,,,
+,,,,,,,,,,,,
+ヴ,じ,,,,,お,の
+
+[小指シフト]
+,,,,,,,,,,,,
+,,,,,,,,,,,,
+Ａ
+
+[1シフト無し]
+,,,,,,,,,,,,
+,,,,,,,,,,,,
+ぱ
+)";
 
 inline void set_cell(LayoutBlock& block, int layer, int mode, int key,
                      std::initializer_list<std::uint8_t> codes) {
@@ -39,12 +70,13 @@ inline void set_cell(LayoutBlock& block, int layer, int mode, int key,
     }
 }
 
-// The kana group of a NICOLA-like layout on a few keys, the settings at their defaults and
-// IME-off input converted with the kana layout.
-inline std::unique_ptr<LayoutBlock> make_block() {
+// A layout file's text loaded into a fresh block, with the settings file's defaults, except that
+// IME-off input is converted with the kana layout (its kana arrive as characters).
+inline std::unique_ptr<LayoutBlock> load_layout(std::string_view file_text) {
     auto block = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*block);
-    block->mode_defined[0] = block->mode_defined[1] = block->mode_defined[2] = 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file_text.data());
+    load_all_layers(decode_section_file({bytes, file_text.size()}), *block);
     block->key_repeat = 1;
     block->alphabet_kana = 1;
     block->left_thumb_shift = 2;  // 無変換
@@ -53,24 +85,17 @@ inline std::unique_ptr<LayoutBlock> make_block() {
     block->left_on = block->right_on = 1;
     block->left_repeat = block->right_repeat = 1;
     block->thumb_shift_range = 50;
-    LayoutBlock& b = *block;
-    set_cell(b, 0, no_shift, key_a, {0x13});      // う
-    set_cell(b, 0, left_thumb, key_a, {0x06});    // を
-    set_cell(b, 0, right_thumb, key_a, {0x59});   // ヴ
-    set_cell(b, 0, little_finger, key_a, {0x7A}); // A
-    set_cell(b, 0, no_shift, key_s, {0x1C});      // し
-    set_cell(b, 0, left_thumb, key_s, {0x11});    // あ
-    set_cell(b, 0, right_thumb, key_s, {0x46});   // じ
-    set_cell(b, 0, no_shift, key_k, {0x17});      // き
-    set_cell(b, 0, left_thumb, key_k, {0x41});    // ぎ
-    set_cell(b, 0, right_thumb, key_k, {0x29});   // の
-    set_cell(b, 0, no_shift, key_j, {0x24});      // と
-    set_cell(b, 0, left_thumb, key_j, {0x4E});    // ど
-    set_cell(b, 0, right_thumb, key_j, {0x15});   // お
-    set_cell(b, 0, no_shift, key_q, {layer_reference_code(1)});
-    set_cell(b, 1, no_shift, key_a, {0x54}); // ぱ in layer 1
-    set_cell(b, 0, no_shift, key_p, {0xBE}); // Backspace
     return block;
+}
+
+inline std::unique_ptr<LayoutBlock> make_block() {
+    return load_layout(fixture_layout);
+}
+
+// The shipped NICOLA layout; empty when the file cannot be read.
+inline std::string nicola_file() {
+    std::ifstream in(HOTARU_LAYOUTS_DIR "/nicola.hot", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The JIS keyboard's keys for the printable ASCII characters the fixture types.
@@ -111,6 +136,7 @@ struct NamedKey {
     bool extended;
 };
 
+// Keys by name, also the names output keys are rendered with.
 inline constexpr NamedKey named_keys[] = {
     {"A", 0x1E, 'A', false},         {"S", 0x1F, 'S', false},       {"K", 0x25, 'K', false},
     {"J", 0x24, 'J', false},         {"Q", 0x10, 'Q', false},       {"P", 0x19, 'P', false},
@@ -123,11 +149,25 @@ inline constexpr NamedKey named_keys[] = {
     {"Muhenkan", 0x7B, 0x1D, false}, {"Henkan", 0x79, 0x1C, false}, {"Enter", 0x1C, 0x0D, false},
     {"BS", 0x0E, 0x08, false},       {"Esc", 0x01, 0x1B, false},    {"Tab", 0x0F, 0x09, false},
     {"LShift", 0x2A, 0xA0, false},   {"RShift", 0x36, 0xA1, false}, {"LCtrl", 0x1D, 0xA2, false},
-    {"Left", 0x4B, 0x25, true},
+    {"RCtrl", 0x1D, 0xA3, true},     {"Left", 0x4B, 0x25, true},    {"C", 0x2E, 'C', false},
+    {"F", 0x21, 'F', false},
+};
+
+// The IME and mode keys of a JIS keyboard: 半角/全角 (scan 0x29, reported as one of three
+// virtual keys), 英数 and カタカナ/ひらがな.
+inline constexpr NamedKey mode_keys[] = {
+    {"HankakuAuto", 0x29, 0xF3, false},  {"HankakuEnlw", 0x29, 0xF4, false},
+    {"HankakuKanji", 0x29, 0x19, false}, {"Eisu", 0x3A, 0xF0, false},
+    {"Kana", 0x70, 0xF2, false},
 };
 
 inline const NamedKey* key_named(std::string_view name) {
     for (const NamedKey& key : named_keys) {
+        if (name == key.name) {
+            return &key;
+        }
+    }
+    for (const NamedKey& key : mode_keys) {
         if (name == key.name) {
             return &key;
         }
@@ -144,6 +184,11 @@ inline std::string key_name(std::uint16_t virtual_key) {
     char text[8];
     std::snprintf(text, sizeof text, "vk%02X", virtual_key);
     return text;
+}
+
+inline KeyEvent key_event(std::string_view name, bool down, std::uint32_t time) {
+    const NamedKey* key = key_named(name);
+    return {key->scan_code, key->virtual_key, key->extended, down, time};
 }
 
 inline void append_utf8(std::string& text, char16_t c) {
@@ -183,25 +228,32 @@ inline std::string render(const std::vector<Stroke>& strokes) {
 }
 
 // Plays key events through the engine the way the hook does, firing the engine's timer when its
-// deadline comes before the next event, and collects what reaches the application.
+// deadline comes before the next event, and collects what reaches the application and when.
 struct Driver {
     std::unique_ptr<LayoutBlock> block = make_block();
     std::unique_ptr<ConversionEngine> engine = std::make_unique<ConversionEngine>();
     InputMode mode = InputMode::ime_off;
-    std::uint8_t held_modifiers = 0; // physically held, as the system reports them
+    Injection injection = Injection::allowed;
     std::optional<std::uint32_t> timer;
     std::vector<Stroke> received;
+    std::vector<std::uint32_t> received_at;
     std::uint32_t now = 0;
 
-    Driver() {
+    explicit Driver(std::unique_ptr<LayoutBlock> layout = make_block()) : block(std::move(layout)) {
         engine->block = block.get();
         engine->typing_layout = jis_typing_layout();
     }
 
+    void arrive(const Stroke& stroke) {
+        received.push_back(stroke);
+        received_at.push_back(now);
+    }
+
     void take(const Reaction& reaction) {
-        received.insert(received.end(), reaction.output.begin(), reaction.output.end());
-        timer =
-            reaction.timer_armed ? std::optional<std::uint32_t>(reaction.deadline) : std::nullopt;
+        for (const Stroke& stroke : reaction.output) {
+            arrive(stroke);
+        }
+        timer = reaction.deadline;
     }
 
     void run_timer_until(std::uint32_t time) {
@@ -215,43 +267,29 @@ struct Driver {
     bool send(const KeyEvent& event) {
         run_timer_until(event.time);
         now = event.time;
-        const Reaction reaction = handle_key(*engine, event, {mode, held_modifiers});
+        const Reaction reaction = handle_key(*engine, event, {mode, injection});
         take(reaction);
-        if (!reaction.swallow) {
-            received.push_back({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up,
-                                event.extended, event.virtual_key, event.scan_code, 0});
+        const bool swallowed = reaction.disposition == Disposition::swallow;
+        if (!swallowed) {
+            arrive({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event.extended,
+                    event.virtual_key, event.scan_code, 0});
         }
-        std::uint8_t bit = 0;
-        switch (event.virtual_key) {
-        case 0xA0:
-            bit = left_shift_held;
-            break;
-        case 0xA1:
-            bit = right_shift_held;
-            break;
-        case 0xA2:
-        case 0xA3:
-            bit = control_held;
-            break;
-        case 0xA4:
-        case 0xA5:
-            bit = alt_held;
-            break;
-        case 0x5B:
-        case 0x5C:
-            bit = windows_held;
-            break;
-        default:
-            break;
-        }
-        held_modifiers =
-            static_cast<std::uint8_t>(event.down ? held_modifiers | bit : held_modifiers & ~bit);
-        return reaction.swallow;
+        return swallowed;
     }
 
-    // A timeline such as "A+0 Space+30 A-100 Space-110": key name, + down, - up, * auto-repeat,
-    // then the time in ms. Afterwards the timer runs out.
-    std::string play(std::string_view timeline) {
+    // The output of this event cannot be sent: the edge tells the engine and passes the event.
+    void send_failing(const KeyEvent& event) {
+        run_timer_until(event.time);
+        now = event.time;
+        timer = handle_key(*engine, event, {mode, injection}).deadline;
+        output_failed(*engine, event);
+        arrive({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event.extended,
+                event.virtual_key, event.scan_code, 0});
+    }
+
+    // Sends a timeline such as "A+0 Space+30 A-100 Space-110": key name, + down, - up,
+    // * auto-repeat, then the time in ms.
+    void send_events(std::string_view timeline) {
         while (!timeline.empty()) {
             const std::size_t end = std::min(timeline.find(' '), timeline.size());
             const std::string_view item = timeline.substr(0, end);
@@ -259,21 +297,135 @@ struct Driver {
             const std::size_t sign = item.find_first_of("+-*");
             const NamedKey* key = key_named(item.substr(0, sign));
             if (key == nullptr || sign == std::string_view::npos) {
-                std::string message = "bad timeline item ";
-                message += item;
-                return message;
+                arrive({Stroke::Kind::character, false, 0, 0, u'?'});
+                continue;
             }
-            KeyEvent event;
-            event.scan_code = key->scan_code;
-            event.virtual_key = key->virtual_key;
-            event.extended = key->extended;
-            event.down = item[sign] != '-';
+            KeyEvent event{key->scan_code, key->virtual_key, key->extended, item[sign] != '-', 0};
             event.time = static_cast<std::uint32_t>(std::stoul(std::string(item.substr(sign + 1))));
             send(event);
         }
+    }
+
+    // Sends a timeline, then lets the timer run out.
+    void play_events(std::string_view timeline) {
+        send_events(timeline);
         run_timer_until(now + 10 * decision_bound_ms);
+    }
+
+    // What arrived, without times.
+    std::string play_text(std::string_view timeline) {
+        play_events(timeline);
         return render(received);
     }
+
+    // What arrived and when: the output of each moment followed by @ and the time, such as
+    // "う@101 {Space}@150".
+    std::string play(std::string_view timeline) {
+        play_events(timeline);
+        return timed_rendering();
+    }
+
+    std::string timed_rendering() const {
+        std::string text;
+        for (std::size_t first = 0; first < received.size();) {
+            std::size_t last = first;
+            while (last < received.size() && received_at[last] == received_at[first]) {
+                ++last;
+            }
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += render({received.begin() + static_cast<std::ptrdiff_t>(first),
+                            received.begin() + static_cast<std::ptrdiff_t>(last)});
+            text += '@';
+            text += std::to_string(received_at[first]);
+            first = last;
+        }
+        return text;
+    }
 };
+
+// A NICOLA typist's timeline for `text`, kana of the kana group of `block`: keys rolled (the
+// next key down before the last is up), each thumb key struck with its character, before or
+// just after it, and released 5-35 ms into the next key; for two characters in a row on the
+// same thumb key it is struck again. `presses` gets the press time of each character.
+struct TypedKana {
+    int key;  // key index
+    int mode; // 0 no shift, 1 left thumb, 2 right thumb
+};
+
+inline std::vector<KeyEvent> nicola_typing(const LayoutBlock& block, std::u16string_view text,
+                                           std::vector<std::uint32_t>& presses,
+                                           std::uint32_t seed = 9) {
+    // Where each kana lies: its key and its plane in the kana group (the first found).
+    auto find = [&](char16_t kana) {
+        for (int mode = 0; mode < 3; ++mode) {
+            for (int key = 0; key < no_key; ++key) {
+                const KeyEntry& entry = cell(block, 0, mode, key);
+                if (entry.count == 1 && is_kana_code(entry.codes[0]) &&
+                    kana_character(entry.codes[0]) == kana) {
+                    return TypedKana{key, mode};
+                }
+            }
+        }
+        return TypedKana{-1, 0};
+    };
+    auto scan_of = [&](int key) {
+        for (std::uint16_t scan = 1; scan < 0x80; ++scan) {
+            if (block.scan_to_key[scan] == key) {
+                return scan;
+            }
+        }
+        return std::uint16_t{0};
+    };
+    constexpr std::uint16_t thumb_scans[] = {0x7B, 0x39};
+    constexpr std::uint16_t thumb_vks[] = {0x1D, 0x20};
+    std::mt19937 random(seed);
+    auto between = [&](std::uint32_t low, std::uint32_t high) {
+        return low + static_cast<std::uint32_t>(random() % (high - low + 1));
+    };
+    std::vector<TypedKana> kana;
+    for (char16_t c : text) {
+        kana.push_back(find(c));
+    }
+    std::vector<std::uint32_t> down(kana.size());
+    std::uint32_t time = 1000;
+    for (std::size_t i = 0; i < kana.size(); ++i) {
+        down[i] = time;
+        time += between(100, 140);
+    }
+    std::vector<KeyEvent> events;
+    std::uint32_t thumb_free[2] = {0, 0}; // when each thumb key's last stroke came up
+    for (std::size_t i = 0; i < kana.size(); ++i) {
+        const std::uint16_t scan = scan_of(kana[i].key);
+        events.push_back({scan, 0, false, true, down[i]});
+        // A key is released before it is pressed again.
+        const bool same_key_next = i + 1 < kana.size() && kana[i + 1].key == kana[i].key;
+        const std::uint32_t hold = same_key_next
+                                       ? std::min(between(80, 150), down[i + 1] - down[i] - 10)
+                                       : between(80, 150);
+        events.push_back({scan, 0, false, false, down[i] + hold});
+        presses.push_back(down[i]);
+        if (kana[i].mode == 0) {
+            continue;
+        }
+        const int side = kana[i].mode - 1;
+        const bool same_as_next = i + 1 < kana.size() && kana[i + 1].mode == kana[i].mode;
+        std::uint32_t press =
+            random() % 2 == 0 ? down[i] - between(5, 30) : down[i] + between(3, 15);
+        if (thumb_free[side] >= press) {
+            press = thumb_free[side] + between(10, 15); // struck again after the last stroke
+        }
+        const std::uint32_t release =
+            i + 1 < kana.size() ? down[i + 1] + (same_as_next ? between(5, 20) : between(5, 35))
+                                : down[i] + 160;
+        events.push_back({thumb_scans[side], thumb_vks[side], false, true, press});
+        events.push_back({thumb_scans[side], thumb_vks[side], false, false, release});
+        thumb_free[side] = release;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    return events;
+}
 
 } // namespace hotaru::testing_fixture

@@ -4,12 +4,16 @@
 // alphabet_kana=1: the kana arrive as characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hook/hook_test_entry_win32.h"
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
+#include "tests/harness/program_threads_win32.h"
 
 namespace hotaru::e2e {
 namespace {
@@ -29,10 +33,14 @@ struct TextField {
                                 40, 400, 120, nullptr, nullptr, instance, nullptr);
         edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 360,
                                30, frame, nullptr, instance, nullptr);
+        bring_to_front();
+    }
+    ~TextField() { DestroyWindow(frame); }
+
+    void bring_to_front() const {
         SetForegroundWindow(frame);
         SetFocus(edit);
     }
-    ~TextField() { DestroyWindow(frame); }
 
     std::wstring text() const { return window_text(edit); }
     void clear() const { SetWindowTextW(edit, L""); }
@@ -59,6 +67,7 @@ constexpr Key key_s{'S', 0x1F};
 constexpr Key key_k{'K', 0x25};
 constexpr Key space{VK_SPACE, 0x39};
 constexpr Key non_convert{VK_NONCONVERT, 0x7B};
+constexpr Key hankaku_zenkaku{VK_OEM_AUTO, 0x29};
 
 // One key event after `delay` ms, carrying both codes as a keyboard's events do.
 struct Step {
@@ -67,26 +76,156 @@ struct Step {
     bool down;
 };
 
+void send_key(Key key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key.virtual_key;
+    input.ki.wScan = key.scan_code;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
 void play(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         pump_messages_for(step.delay);
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = step.key.virtual_key;
-        input.ki.wScan = step.key.scan_code;
-        input.ki.dwFlags = step.down ? 0 : KEYEVENTF_KEYUP;
-        SendInput(1, &input, sizeof input);
+        send_key(step.key, step.down);
     }
+}
+
+// Pumps until the field holds `expected` or `timeout_ms` have passed.
+bool text_arrives(const TextField& field, const std::wstring& expected, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    while (field.text() != expected) {
+        if (GetTickCount() - start >= timeout_ms) {
+            return false;
+        }
+        pump_messages_for(5);
+    }
+    return true;
 }
 
 // Pumps until the field holds `expected`, then a little longer so that nothing more arrives.
 std::wstring text_after(const TextField& field, const std::wstring& expected) {
-    const DWORD start = GetTickCount();
-    while (field.text() != expected && GetTickCount() - start < 3000) {
-        pump_messages_for(10);
-    }
+    text_arrives(field, expected, 3000);
     pump_messages_for(300);
     return field.text();
+}
+
+// --- Typing a passage as a fast typist does. ---
+
+// The kana of the NICOLA layout's three letter rows (ten keys each, Q to P, A to ;, Z to /),
+// unshifted, with the left thumb key and with the right one; 無 types nothing.
+enum class Thumb : std::uint8_t { none, left, right };
+struct LayoutRows {
+    Thumb thumb;
+    std::wstring_view rows[3];
+};
+constexpr LayoutRows nicola_rows[] = {
+    {Thumb::none, {L"。かたこさらちくつ，", L"うしてけせはときいん", L"．ひすふへめそねほ・"}},
+    {Thumb::left, {L"ぁえりゃれぱぢぐづぴ", L"をあなゅもばどぎぽ無", L"ぅーろやぃぷぞぺぼ゛"}},
+    {Thumb::right, {L"゜がだござよにるまぇ", L"ヴじでげぜみおのょっ", L"無びずぶべぬゆむわぉ"}},
+};
+constexpr WORD row_first_scan_codes[3] = {0x10, 0x1E, 0x2C};
+
+struct Stroke {
+    Key key;
+    Thumb thumb;
+};
+
+Stroke stroke_for(wchar_t kana) {
+    for (const LayoutRows& layout : nicola_rows) {
+        for (int row = 0; row < 3; ++row) {
+            if (const auto column = layout.rows[row].find(kana);
+                column != std::wstring_view::npos) {
+                const auto scan = static_cast<WORD>(row_first_scan_codes[row] + column);
+                return {{static_cast<WORD>(MapVirtualKeyW(scan, MAPVK_VSC_TO_VK)), scan},
+                        layout.thumb};
+            }
+        }
+    }
+    ADD_FAILURE() << "no key types " << static_cast<int>(kana);
+    return {};
+}
+
+// Fixed pseudo-random timings, the same on every run.
+struct Timings {
+    std::uint32_t state = 12345;
+    DWORD between(DWORD low, DWORD high) {
+        state = state * 1103515245u + 12345u;
+        return low + (state >> 16) % (high - low + 1);
+    }
+};
+
+struct TimedEvent {
+    DWORD time;
+    Key key;
+    bool down;
+};
+
+Key thumb_key(Thumb thumb) {
+    return thumb == Thumb::left ? non_convert : space;
+}
+
+// A character key every 110-150 ms, each one released 10-30 ms after the next one went down
+// (a roll; a key typed twice in a row is released first). A thumb key goes down between 20 ms
+// before and 15 ms after its character key, is held on through the following characters of
+// the same thumb and released 5-35 ms after the next character key went down.
+std::vector<Step> rolled_typing(std::wstring_view passage) {
+    std::vector<Stroke> strokes;
+    for (wchar_t kana : passage) {
+        strokes.push_back(stroke_for(kana));
+    }
+    Timings timings;
+    std::vector<TimedEvent> events;
+    DWORD press = 100;
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const Stroke& stroke = strokes[i];
+        const bool last = i + 1 == strokes.size();
+        const DWORD next_press = press + timings.between(110, 150);
+        events.push_back({press, stroke.key, true});
+        const bool same_key_next = !last && strokes[i + 1].key.scan_code == stroke.key.scan_code;
+        events.push_back({last            ? press + 80
+                          : same_key_next ? next_press - 20
+                                          : next_press + timings.between(10, 30),
+                          stroke.key, false});
+        if (stroke.thumb != Thumb::none) {
+            if (i == 0 || strokes[i - 1].thumb != stroke.thumb) {
+                events.push_back(
+                    {press + timings.between(0, 35) - 20, thumb_key(stroke.thumb), true});
+            }
+            if (last || strokes[i + 1].thumb != stroke.thumb) {
+                events.push_back({last ? press + 100 : next_press + timings.between(5, 35),
+                                  thumb_key(stroke.thumb), false});
+            }
+        }
+        press = next_press;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    std::vector<Step> steps;
+    DWORD previous = 0;
+    for (const TimedEvent& event : events) {
+        steps.push_back({event.time - previous, event.key, event.down});
+        previous = event.time;
+    }
+    return steps;
+}
+
+std::string utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// Where two texts first differ, for a readable failure.
+std::string first_difference(const std::wstring& got, const std::wstring& expected) {
+    const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    return "from character " + std::to_string(at.first - got.begin()) + ": got \"" +
+           utf8(std::wstring(at.first, got.end()).substr(0, 12)) + "\", expected \"" +
+           utf8(std::wstring(at.second, expected.end()).substr(0, 12)) + "\"";
 }
 
 // The program writes hook_enabled right before it calls enableHook; the call itself follows
@@ -109,8 +248,14 @@ class Typing : public testing::Test {
         program = std::make_unique<Program>(*folder);
         ASSERT_NE(wait_for_main_window(*program), nullptr);
         ASSERT_TRUE(conversion_becomes(1));
+        pump_messages_for(1000); // the new tray icon settles
+        // One field for every test: under Wine without a window manager, a top-level window
+        // that goes away can hand the front to the desktop a while later, behind the next
+        // window's back.
+        field = std::make_unique<TextField>();
     }
     static void TearDownTestSuite() {
+        field.reset();
         if (program) {
             post_command(*program, IDM_EXIT);
             wait_for_exit(*program);
@@ -119,16 +264,35 @@ class Typing : public testing::Test {
         folder.reset();
     }
     void SetUp() override {
-        field = std::make_unique<TextField>();
-        pump_messages_for(300); // the hook notices the new focus
+        field->clear();
+        ASSERT_TRUE(field_in_front());
     }
-    void TearDown() override { field.reset(); }
+
+    // The field in front with the focus, and the hook told so.
+    static bool field_in_front() {
+        const DWORD start = GetTickCount();
+        while (GetForegroundWindow() != field->frame && GetTickCount() - start < 2000) {
+            field->bring_to_front();
+            pump_messages_for(50);
+        }
+        pump_messages_for(300); // the hook notices the focus
+        return GetForegroundWindow() == field->frame;
+    }
+    void TearDown() override {
+        const HWND front = GetForegroundWindow();
+        wchar_t class_name[64]{};
+        GetClassNameW(front, class_name, 64);
+        EXPECT_EQ(front, field->frame)
+            << "the field lost the front to a window of class " << utf8(class_name) << " (desktop "
+            << (front == GetDesktopWindow() ? "yes" : "no") << ")";
+    }
 
     static std::unique_ptr<ScratchFolder> folder;
     static std::unique_ptr<Program> program;
-    std::unique_ptr<TextField> field;
+    static std::unique_ptr<TextField> field;
 };
 
+std::unique_ptr<TextField> Typing::field;
 std::unique_ptr<ScratchFolder> Typing::folder;
 std::unique_ptr<Program> Typing::program;
 
@@ -153,6 +317,59 @@ TEST_F(Typing, ACharacterReleasedBeforeTheThumbKeyStaysUnshifted) {
     EXPECT_EQ(text_after(*field, L"う "), L"う ");
 }
 
+TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
+    const std::wstring passage =
+        L"きょうはとてもよいてんきなのでこうえんまであるいていきましたさくらのはながさいていて"
+        L"たくさんのひとがしゃしんをとっていましたわたしはべんちにすわってほんをよみながら"
+        L"ゆっくりとじかんをすごしましたかえりにはみせによってぱんとぎゅうにゅうをかいました";
+    ASSERT_GE(passage.size(), 100u);
+    play(rolled_typing(passage));
+    const std::wstring typed = text_after(*field, passage);
+    EXPECT_TRUE(typed == passage) << first_difference(typed, passage);
+}
+
+// The IME toggle key reaches the IME (Wine's types nothing) and the key typed right after it
+// converts, once the state of the IME has been asked again.
+TEST_F(Typing, TheKeyRightAfterTheImeToggleKeyConverts) {
+    play({{0, hankaku_zenkaku, true},
+          {40, hankaku_zenkaku, false},
+          {10, key_a, true},
+          {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う");
+}
+
+// Nothing the program's window does may hold up a keystroke: the hook has a thread of its own.
+TEST_F(Typing, AKeyTypedWhileTheWindowThreadIsBusyArrivesWithoutDelay) {
+    bool arrived = false;
+    {
+        const SuspendedWindowThread busy(*program);
+        play({{0, key_a, true}, {60, key_a, false}});
+        arrived = text_arrives(*field, L"う", 500);
+        pump_messages_for(2000 - 560);
+    }
+    EXPECT_TRUE(arrived) << "got \"" << utf8(field->text()) << "\"";
+    EXPECT_EQ(text_after(*field, L"う"), L"う");
+}
+
+TEST_F(Typing, AHookDroppedBehindTheLibrarysBackIsInstalledAgainWithinASecond) {
+    run_library_entry(*program, *folder, L"hotahook64.dll", drop_hook_entry_name);
+    // Without the hook the first key passes as it is; the library notices the input it missed.
+    const DWORD start = GetTickCount();
+    play({{0, key_a, true}, {60, key_a, false}});
+    ASSERT_EQ(text_after(*field, L"a"), L"a") << "the hook was not dropped";
+    field->clear();
+    bool converted = false;
+    while (!converted && GetTickCount() - start < 1000) {
+        play({{0, key_a, true}, {30, key_a, false}});
+        converted = text_arrives(*field, L"う", 100);
+        field->clear();
+    }
+    EXPECT_TRUE(converted);
+}
+
+// Pausing and resuming change the tray icon, after which Wine without a window manager may
+// hand the front to the desktop a while later: these tests come last and bring the field to
+// the front again after a resume.
 TEST_F(Typing, PausingFromTheTrayStopsConversion) {
     post_command(*program, IDM_PAUSE);
     ASSERT_TRUE(conversion_becomes(0));
@@ -161,9 +378,26 @@ TEST_F(Typing, PausingFromTheTrayStopsConversion) {
 
     post_command(*program, IDM_PAUSE);
     ASSERT_TRUE(conversion_becomes(1));
+    ASSERT_TRUE(field_in_front());
     field->clear();
     play({{0, key_a, true}, {60, key_a, false}});
     EXPECT_EQ(text_after(*field, L"う"), L"う") << "resumed";
+}
+
+// A key that went down while conversion was paused keeps passing after the resume: its
+// auto-repeat and its key-up too, so the application that saw it go down sees it go up.
+TEST_F(Typing, AKeyHeldAcrossTheResumeKeepsPassing) {
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(0));
+    send_key(key_a, true);
+    post_command(*program, IDM_PAUSE);
+    ASSERT_TRUE(conversion_becomes(1));
+    ASSERT_TRUE(field_in_front());
+    play({{0, key_a, true}, {30, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"aa"), L"aa");
+    field->clear();
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う") << "the next press converts";
 }
 
 } // namespace

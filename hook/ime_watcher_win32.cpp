@@ -1,0 +1,299 @@
+#include "hook/ime_watcher_win32.h"
+
+#include <imm.h>
+
+#include <atomic>
+#include <vector>
+
+namespace hotaru {
+namespace {
+
+// The slow refresh that catches what no event announces (an IME switched with the mouse).
+constexpr DWORD refresh_interval_ms = 250;
+// After an IME toggle key the focused program handles the key in its own time: the watcher
+// asks again this often for this long, so the cache follows as soon as the IME has switched.
+constexpr DWORD toggle_follow_interval_ms = 10;
+constexpr DWORD toggle_follow_ms = 200;
+// The longest the watcher waits for another program's IME window to answer.
+constexpr UINT ime_query_timeout_ms = 50;
+constexpr WPARAM ime_get_conversion_mode = 0x0001; // IMC_GETCONVERSIONMODE
+constexpr WPARAM ime_get_open_status = 0x0005;     // IMC_GETOPENSTATUS
+
+// The snapshot in one word, so that the hook reads it whole: mode, injection, the answered
+// toggle and the focus serial.
+std::atomic<std::uint64_t> published{0};
+std::atomic<HKL> published_layout{nullptr};
+std::atomic<std::uint16_t> toggles_noted{0};
+
+HANDLE watcher_thread = nullptr;
+HANDLE stop_event = nullptr;
+HANDLE toggle_event = nullptr; // the hook has passed an IME toggle key
+HANDLE answer_event = nullptr; // the watcher has answered a toggle
+HANDLE ready_event = nullptr;  // the first snapshot is published
+
+DWORD hook_thread_id = 0;
+UINT focus_changed_message = 0;
+
+std::uint64_t pack(const FocusSnapshot& snapshot) {
+    return static_cast<std::uint64_t>(snapshot.mode) |
+           static_cast<std::uint64_t>(snapshot.injection) << 8 |
+           static_cast<std::uint64_t>(snapshot.toggle_answered) << 16 |
+           static_cast<std::uint64_t>(snapshot.focus_serial) << 32;
+}
+
+FocusSnapshot unpack(std::uint64_t word) {
+    FocusSnapshot snapshot;
+    snapshot.mode = static_cast<InputMode>(word & 0xFF);
+    snapshot.injection = static_cast<Injection>((word >> 8) & 0xFF);
+    snapshot.toggle_answered = static_cast<std::uint16_t>((word >> 16) & 0xFFFF);
+    snapshot.focus_serial = static_cast<std::uint32_t>(word >> 32);
+    return snapshot;
+}
+
+// --- Integrity levels: the system refuses injected input into a program above our own. ---
+
+enum class Integrity : std::uint8_t { known, unreadable, denied };
+
+struct IntegrityLevel {
+    Integrity integrity = Integrity::unreadable;
+    DWORD level = 0; // the mandatory label's relative id (SECURITY_MANDATORY_*_RID)
+};
+
+IntegrityLevel token_integrity(HANDLE token) {
+    DWORD size = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
+        return {};
+    }
+    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    const UCHAR count = *GetSidSubAuthorityCount(sid);
+    if (count == 0) {
+        return {};
+    }
+    return {Integrity::known, *GetSidSubAuthority(sid, count - 1u)};
+}
+
+IntegrityLevel process_integrity(DWORD process_id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) {
+        return {GetLastError() == ERROR_ACCESS_DENIED ? Integrity::denied : Integrity::unreadable,
+                0};
+    }
+    HANDLE token = nullptr;
+    IntegrityLevel result;
+    if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        result = token_integrity(token);
+        CloseHandle(token);
+    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+        result.integrity = Integrity::denied;
+    }
+    CloseHandle(process);
+    return result;
+}
+
+// A program we may not even look at runs above us; one that is gone or unreadable for
+// another reason gets the benefit of the doubt (a refused SendInput still shows it).
+Injection injection_into(DWORD process_id, const IntegrityLevel& own) {
+    if (process_id == 0 || process_id == GetCurrentProcessId()) {
+        return Injection::allowed;
+    }
+    const IntegrityLevel other = process_integrity(process_id);
+    switch (other.integrity) {
+    case Integrity::denied:
+        return Injection::blocked;
+    case Integrity::known:
+        return own.integrity == Integrity::known && other.level > own.level ? Injection::blocked
+                                                                            : Injection::allowed;
+    case Integrity::unreadable:
+        return Injection::allowed;
+    }
+    return Injection::allowed;
+}
+
+// --- The focused window and its IME. ---
+
+InputMode ime_input_mode(HWND window) {
+    const HWND ime_window = ImmGetDefaultIMEWnd(window);
+    if (ime_window == nullptr) {
+        return InputMode::ime_off;
+    }
+    DWORD_PTR open = 0;
+    DWORD_PTR conversion = 0;
+    if (!SendMessageTimeoutW(ime_window, WM_IME_CONTROL, ime_get_open_status, 0, SMTO_ABORTIFHUNG,
+                             ime_query_timeout_ms, &open) ||
+        open == 0 ||
+        !SendMessageTimeoutW(ime_window, WM_IME_CONTROL, ime_get_conversion_mode, 0,
+                             SMTO_ABORTIFHUNG, ime_query_timeout_ms, &conversion) ||
+        (conversion & IME_CMODE_NATIVE) == 0) {
+        return InputMode::ime_off;
+    }
+    return (conversion & IME_CMODE_ROMAN) != 0 ? InputMode::romaji_input : InputMode::kana_input;
+}
+
+// What the watcher thread remembers between refreshes.
+struct WatchedFocus {
+    HWND focus = nullptr;
+    DWORD process_id = 0;
+    Injection injection = Injection::allowed;
+    std::uint32_t focus_serial = 0;
+    IntegrityLevel own_integrity;
+};
+WatchedFocus watched;
+
+enum class Query : std::uint8_t {
+    once,
+    confirmed, // asked twice: the second answer comes after the program has taken the input
+               // that was waiting when it answered the first
+};
+
+void refresh(Query query) {
+    const std::uint16_t toggle = toggles_noted.load(std::memory_order_acquire);
+    const HWND foreground = GetForegroundWindow();
+    DWORD process_id = 0;
+    const DWORD thread = GetWindowThreadProcessId(foreground, &process_id);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    HWND focus = foreground;
+    if (thread != 0 && GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr) {
+        focus = gui.hwndFocus;
+    }
+    if (process_id != watched.process_id) {
+        watched.process_id = process_id;
+        watched.injection = injection_into(process_id, watched.own_integrity);
+    }
+    published_layout.store(GetKeyboardLayout(thread), std::memory_order_release);
+    InputMode mode = focus != nullptr ? ime_input_mode(focus) : InputMode::ime_off;
+    if (query == Query::confirmed && focus != nullptr) {
+        mode = ime_input_mode(focus);
+    }
+    const bool focus_moved = focus != watched.focus;
+    if (focus_moved) {
+        watched.focus = focus;
+        ++watched.focus_serial;
+    }
+    published.store(pack({mode, watched.injection, watched.focus_serial, toggle}),
+                    std::memory_order_release);
+    SetEvent(answer_event);
+    if (focus_moved) {
+        PostThreadMessageW(hook_thread_id, focus_changed_message, 0, 0);
+    }
+}
+
+// Only wakes the watcher's loop, which refreshes after every wake.
+void CALLBACK focus_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+DWORD WINAPI watcher_main(void*) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
+    HANDLE own_token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token)) {
+        watched.own_integrity = token_integrity(own_token);
+        CloseHandle(own_token);
+    }
+    const HWINEVENTHOOK foreground_hook =
+        SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, focus_event, 0,
+                        0, WINEVENT_OUTOFCONTEXT);
+    const HWINEVENTHOOK focus_hook = SetWinEventHook(
+        EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, focus_event, 0, 0, WINEVENT_OUTOFCONTEXT);
+    refresh(Query::once);
+    SetEvent(ready_event);
+
+    DWORD following_until = GetTickCount();
+    const HANDLE handles[] = {stop_event, toggle_event};
+    for (;;) {
+        const bool following = static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
+        const DWORD woken = MsgWaitForMultipleObjectsEx(
+            2, handles, following ? toggle_follow_interval_ms : refresh_interval_ms, QS_ALLINPUT,
+            MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0) {
+            break;
+        }
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+        if (woken == WAIT_OBJECT_0 + 1) {
+            following_until = GetTickCount() + toggle_follow_ms;
+            refresh(Query::confirmed);
+        } else {
+            refresh(Query::once);
+        }
+    }
+    if (focus_hook != nullptr) {
+        UnhookWinEvent(focus_hook);
+    }
+    if (foreground_hook != nullptr) {
+        UnhookWinEvent(foreground_hook);
+    }
+    return 0;
+}
+
+} // namespace
+
+void start_watcher(DWORD hook_thread, UINT focus_changed) {
+    if (watcher_thread != nullptr) {
+        return;
+    }
+    hook_thread_id = hook_thread;
+    focus_changed_message = focus_changed;
+    watched = {};
+    toggles_noted.store(0);
+    published.store(0);
+    published_layout.store(nullptr);
+    stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    toggle_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    watcher_thread = CreateThread(nullptr, 0, watcher_main, nullptr, 0, nullptr);
+    if (watcher_thread != nullptr) {
+        const HANDLE waited[] = {ready_event, watcher_thread};
+        WaitForMultipleObjects(2, waited, FALSE, INFINITE);
+    }
+}
+
+void stop_watcher() {
+    if (watcher_thread != nullptr) {
+        SetEvent(stop_event);
+        WaitForSingleObject(watcher_thread, INFINITE);
+        CloseHandle(watcher_thread);
+        watcher_thread = nullptr;
+    }
+    for (HANDLE* event : {&stop_event, &toggle_event, &answer_event, &ready_event}) {
+        if (*event != nullptr) {
+            CloseHandle(*event);
+            *event = nullptr;
+        }
+    }
+}
+
+FocusSnapshot focus_snapshot() {
+    return unpack(published.load(std::memory_order_acquire));
+}
+
+HKL focused_keyboard_layout() {
+    return published_layout.load(std::memory_order_acquire);
+}
+
+std::uint16_t note_ime_toggle() {
+    const auto toggle = static_cast<std::uint16_t>(toggles_noted.load() + 1);
+    toggles_noted.store(toggle, std::memory_order_release);
+    SetEvent(toggle_event);
+    return toggle;
+}
+
+bool await_toggle_answer(std::uint16_t toggle, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    while (focus_snapshot().toggle_answered != toggle) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= timeout_ms || watcher_thread == nullptr ||
+            WaitForSingleObject(answer_event, timeout_ms - waited) != WAIT_OBJECT_0) {
+            return focus_snapshot().toggle_answered == toggle;
+        }
+    }
+    return true;
+}
+
+} // namespace hotaru

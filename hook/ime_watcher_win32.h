@@ -1,0 +1,42 @@
+// The watcher: a thread of the hook library that follows the focused window and fetches what
+// the hook must not wait for itself (the IME's open state and conversion mode answer a sent
+// message of another program, the integrity level of the foreground program needs its token),
+// and publishes it for the hook thread to read without waiting.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "hook/engine/conversion_engine.h"
+
+namespace hotaru {
+
+// What the hook thread reads before each key event.
+struct FocusSnapshot {
+    InputMode mode = InputMode::ime_off;
+    // blocked: the foreground program runs at a higher integrity level than this one.
+    Injection injection = Injection::allowed;
+    // Counts focus changes: a new value tells the hook thread that the focus has moved.
+    std::uint32_t focus_serial = 0;
+    // The last IME toggle key the watcher has answered (see note_ime_toggle).
+    std::uint16_t toggle_answered = 0;
+};
+
+// Starts the watcher and returns once it has published the first snapshot. After each focus
+// change it posts `focus_changed_message` to `hook_thread`.
+void start_watcher(DWORD hook_thread, UINT focus_changed_message);
+// Ends the watcher; returns once it has ended.
+void stop_watcher();
+
+FocusSnapshot focus_snapshot();
+// The keyboard layout of the focused window's thread.
+HKL focused_keyboard_layout();
+
+// The hook has just passed an IME toggle key: the cached IME state is unknown until the
+// watcher has asked the focused window again. Returns the toggle's number.
+std::uint16_t note_ime_toggle();
+// Waits at most `timeout_ms` for the watcher to answer toggle `toggle`; true once it has.
+bool await_toggle_answer(std::uint16_t toggle, DWORD timeout_ms);
+
+} // namespace hotaru

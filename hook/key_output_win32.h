@@ -1,0 +1,23 @@
+// The hook library's output: the engine's strokes sent with SendInput, marked as the library's
+// own so that its hook lets them through untouched.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+
+#include "hook/engine/conversion_engine.h"
+
+namespace hotaru {
+
+inline constexpr ULONG_PTR own_input_marker = 0x48544B59;
+
+enum class Delivery : std::uint8_t {
+    sent,    // the system took the events (or there were none)
+    refused, // the system took none of them, e.g. the focused program runs elevated
+};
+
+Delivery send_strokes(std::span<const Stroke> output);
+
+} // namespace hotaru
