@@ -25,3 +25,13 @@ hotaru_prepare_wineprefix() {
     touch "$WINEPREFIX/.hotaru-ready-2"
   ) 9>"$hotaru_build_dir/wineprefix.lock"
 }
+
+# One persistent Wine server for the rest of the calling script; its service processes start
+# here, with their output detached, because ctest waits for every process that holds a test's
+# output open. The server (and the private Xvfb, if one was started) ends with the script.
+hotaru_start_wine_session() {
+  hotaru_prepare_wineprefix
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true' EXIT
+}

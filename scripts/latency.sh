@@ -14,8 +14,5 @@ cmake --build --preset windows --target hook_latency hotaru64 hotahook64
 . scripts/xvfb.sh
 hotaru_start_xvfb
 . cmake/wine-env.sh "$root/build/windows"
-hotaru_prepare_wineprefix
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true' EXIT
+hotaru_start_wine_session
 wine build/windows/tests/bench/latency/hook_latency.exe "$@" </dev/null

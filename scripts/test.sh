@@ -18,10 +18,5 @@ cmake --build --preset windows
 . scripts/xvfb.sh
 hotaru_start_xvfb
 . cmake/wine-env.sh "$root/build/windows"
-hotaru_prepare_wineprefix
-# One persistent Wine server for the whole run; its service processes start here, with their
-# output detached, because ctest waits for every process that holds a test's output open.
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true' EXIT
+hotaru_start_wine_session
 ctest --preset windows

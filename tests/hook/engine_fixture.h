@@ -76,7 +76,8 @@ inline std::unique_ptr<LayoutBlock> load_layout(std::string_view file_text) {
     auto block = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*block);
     const auto* bytes = reinterpret_cast<const unsigned char*>(file_text.data());
-    load_all_layers(decode_section_file({bytes, file_text.size()}), *block);
+    FilledLayers fresh_block;
+    load_all_layers(decode_section_file({bytes, file_text.size()}), *block, fresh_block);
     block->key_repeat = 1;
     block->alphabet_kana = 1;
     block->left_thumb_shift = 2;  // 無変換
