@@ -46,11 +46,12 @@ std::int32_t read_once(std::int32_t& field) {
 // code stored in between makes it be read again. The hook library reads the cell at any time, so
 // each code byte is stored before the count that covers it is raised (a release store).
 struct ItemCell {
-    KeyEntry& entry;
+    std::uint8_t* codes;
+    std::uint32_t* stored_count;
     std::uint32_t count;
 
     explicit ItemCell(KeyEntry& target)
-        : entry(target),
+        : codes(target.codes), stored_count(&target.count),
           count(std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed)) {}
 
     bool is_full() const { return count >= max_codes; }
@@ -60,9 +61,9 @@ struct ItemCell {
         if (is_full()) {
             return false;
         }
-        entry.codes[count] = code;
+        codes[count] = code;
         ++count;
-        std::atomic_ref<std::uint32_t>(entry.count).store(count, std::memory_order_release);
+        std::atomic_ref<std::uint32_t>(*stored_count).store(count, std::memory_order_release);
         return true;
     }
 };

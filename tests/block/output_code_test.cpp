@@ -138,8 +138,8 @@ TEST(OutputCodeFor, HiraganaCodesAreDistinct) {
     }
 }
 
-// The codes are looked up in pages of 256 characters: no character outside the hiragana, the
-// full-width forms and the special characters gets a code, whatever page it falls in.
+// The codes come from a table of every UTF-16 unit: no character outside the hiragana, the
+// full-width forms and the special characters gets a code.
 TEST(OutputCodeFor, NoOtherCharacterHasACode) {
     constexpr std::u16string_view specials = u"、。「」゛゜・ーヴ’”￥‘逃入空後";
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
