@@ -1,6 +1,7 @@
 #include "loader/section_parser.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -135,18 +136,22 @@ const char16_t* read_digit_run(const char16_t* text, ItemCell& target, const Not
 template <Noting noting>
 void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
                 const Notes<noting>& notes) {
-    int row = 0;
+    // The positions of the four rows one after the other, as a position past the last row ends
+    // the parse. The row table is copied, so no code stored makes it be read again.
+    constexpr int position_count = row_count * positions_per_row;
+    std::uint8_t scan_codes[position_count];
+    static_assert(sizeof scan_codes == sizeof row_table);
+    std::memcpy(scan_codes, &row_table, sizeof scan_codes);
     int position = 0;
     for (;;) {
         // Every item, an empty one too, starts by selecting the key of its position. The key
         // comes from the program's own table and is kept here; load_key only shows it.
-        const std::int32_t key = scan_to_key_table[row_table[row][position]];
+        const std::int32_t key = scan_to_key_table[scan_codes[position]];
         block.load_key = key;
         ItemCell target(table[key]);
         if constexpr (Notes<noting>::on) {
             if (key == no_key && *text != u',' && *text != u'\0') {
-                notes.note(ParseFindingKind::item_without_key, text, item_end(text),
-                           row * positions_per_row + position);
+                notes.note(ParseFindingKind::item_without_key, text, item_end(text), position);
             }
         }
         for (;;) {
@@ -170,13 +175,12 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
             }
             if (character == u',') {
                 ++text;
-                if (++position == positions_per_row) {
-                    position = 0;
-                    if (++row == row_count) {
-                        notes.note(ParseFindingKind::beyond_last_row, text,
-                                   Notes<noting>::on ? text_end(text) : text);
-                        return;
-                    }
+                if (++position == position_count) {
+                    notes.note(ParseFindingKind::beyond_last_row, text,
+                               Notes<noting>::on ? text_end(text) : text);
+                    return;
+                }
+                if (position % positions_per_row == 0) {
                     notes.note(ParseFindingKind::item_on_next_row, text,
                                Notes<noting>::on ? item_end(text) : text);
                 }
@@ -187,8 +191,9 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
                 if (*text == u'\0') {
                     return;
                 }
-                position = 0;
-                if (++row == row_count) {
+                // The next line starts the next row.
+                position += positions_per_row - position % positions_per_row;
+                if (position == position_count) {
                     notes.note(ParseFindingKind::beyond_last_row, text,
                                Notes<noting>::on ? text_end(text) : text);
                     return;
