@@ -1,6 +1,5 @@
 #include "block/output_code.h"
 
-#include <array>
 #include <string_view>
 
 namespace hotaru {
@@ -21,20 +20,9 @@ constexpr char16_t first_hiragana = u'\u3041';
 constexpr char16_t last_hiragana = u'\u3093';
 constexpr OutputCode first_voiced_code = 0x40;
 
-constexpr auto hiragana_codes = [] {
-    std::array<OutputCode, last_hiragana - first_hiragana + 1> codes{};
-    for (char16_t c = first_hiragana; c <= last_hiragana; ++c) {
-        OutputCode code = no_code;
-        if (auto at = jis_kana_by_code.find(c); at != std::u16string_view::npos) {
-            code = static_cast<OutputCode>(at + 1);
-        } else if (auto voiced = voiced_kana_by_code.find(c);
-                   voiced != std::u16string_view::npos) {
-            code = static_cast<OutputCode>(first_voiced_code + voiced);
-        }
-        codes[c - first_hiragana] = code;
-    }
-    return codes;
-}();
+constexpr char16_t first_full_width = u'\uFF01';
+constexpr char16_t last_full_width = u'\uFF5E';
+constexpr int full_width_code_offset = 0x59; // U+FF01 gives 0x5A, the code of ASCII 0x21
 
 struct SpecialCharacter {
     char16_t character;
@@ -44,29 +32,40 @@ struct SpecialCharacter {
 // Searched from the first row.
 constexpr SpecialCharacter special_characters[] = {
     {u'、', 0x04}, {u'。', 0x01}, {u'「', 0x02}, {u'」', 0x03}, {u'゛', 0x3E}, {u'゜', 0x3F},
-    {u'・', 0x05}, {u'ー', 0x10}, {u'ヴ', 0x59}, {u'’', 0x60}, {u'”', 0x5B}, {u'￥', 0x95},
-    {u'‘', 0x99}, {u'逃', 0xB8}, {u'入', 0xBD}, {u'空', 0xBB}, {u'後', 0xBE}, {u'無', 0x00},
+    {u'・', 0x05}, {u'ー', 0x10}, {u'ヴ', 0x59}, {u'’', 0x60},  {u'”', 0x5B},  {u'￥', 0x95},
+    {u'‘', 0x99},  {u'逃', 0xB8}, {u'入', 0xBD}, {u'空', 0xBB}, {u'後', 0xBE}, {u'無', 0x00},
 };
 
-constexpr char16_t first_full_width = u'\uFF01';
-constexpr char16_t last_full_width = u'\uFF5E';
-constexpr int full_width_code_offset = 0x59; // U+FF01 gives 0x5A, the code of ASCII 0x21
-
-} // namespace
-
-OutputCode output_code_for(char16_t character) {
-    if (character >= first_hiragana && character <= last_hiragana) {
-        return hiragana_codes[character - first_hiragana];
+constexpr OutputCode hiragana_code(char16_t character) {
+    if (auto at = jis_kana_by_code.find(character); at != std::u16string_view::npos) {
+        return static_cast<OutputCode>(at + 1);
     }
-    if (character >= first_full_width && character <= last_full_width) {
-        return static_cast<OutputCode>(character - 0xFF00 + full_width_code_offset);
-    }
-    for (const SpecialCharacter& special : special_characters) {
-        if (special.character == character) {
-            return special.code;
-        }
+    if (auto voiced = voiced_kana_by_code.find(character); voiced != std::u16string_view::npos) {
+        return static_cast<OutputCode>(first_voiced_code + voiced);
     }
     return no_code;
 }
+
+// The rules decide in the order hiragana, full-width forms, special characters from the first
+// row, and 0 for anything else. They are written into the table in the reverse order, so that
+// where two of them named the same character, the one that decides first would be written last.
+constexpr std::array<OutputCode, utf16_unit_count> make_output_codes() {
+    std::array<OutputCode, utf16_unit_count> codes{};
+    for (auto special = std::rbegin(special_characters); special != std::rend(special_characters);
+         ++special) {
+        codes[special->character] = special->code;
+    }
+    for (char16_t c = first_full_width; c <= last_full_width; ++c) {
+        codes[c] = static_cast<OutputCode>(c - 0xFF00 + full_width_code_offset);
+    }
+    for (char16_t c = first_hiragana; c <= last_hiragana; ++c) {
+        codes[c] = hiragana_code(c);
+    }
+    return codes;
+}
+
+} // namespace
+
+constinit const std::array<OutputCode, utf16_unit_count> output_codes = make_output_codes();
 
 } // namespace hotaru

@@ -1,9 +1,10 @@
 #include "loader/section_parser.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "block/output_code.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int row_count = 4;
 constexpr int positions_per_row = 13;
-
-// The digits of the current run. Lives for the whole process so that it keeps its capacity and
-// a load allocates at most once for all its runs.
-std::u16string digit_scratch;
 
 bool is_digit(char16_t character) {
     return character >= u'0' && character <= u'9';
@@ -39,34 +36,46 @@ std::optional<std::int32_t> decimal_value(std::u16string_view digits) {
     return value;
 }
 
-// Appends one code to the cell unless it is full; false when it was. The hook library reads the
-// cell at any time, so the code byte is stored before the count that covers it is raised (a
-// release store). The count is read once, so a value another program wrote into it is checked
-// before it is used.
-bool append_code(KeyEntry& target, OutputCode code) {
-    const std::uint32_t count =
-        std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed);
-    if (count >= max_codes) {
-        return false;
-    }
-    target.codes[count] = code;
-    std::atomic_ref<std::uint32_t>(target.count).store(count + 1, std::memory_order_release);
-    return true;
-}
-
-bool is_full(KeyEntry& target) {
-    return std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed) >=
-           max_codes;
-}
-
 // Reads a working field of the block once: any program of the session can write the block, so
 // the value is taken into the parser's own memory before it is checked and used.
 std::int32_t read_once(std::int32_t& field) {
     return std::atomic_ref<std::int32_t>(field).load(std::memory_order_relaxed);
 }
 
-// Where the parse notes what it passes over; nothing is noted without a report.
-struct Notes {
+// The cell of the item being read. Its count is read from the block once, when the item starts,
+// and kept here, so a value another program wrote into it is checked before it is used and no
+// code stored in between makes it be read again. The hook library reads the cell at any time, so
+// each code byte is stored before the count that covers it is raised (a release store).
+struct ItemCell {
+    std::uint8_t* codes;
+    std::uint32_t* stored_count;
+    std::uint32_t count;
+
+    explicit ItemCell(KeyEntry& target)
+        : codes(target.codes), stored_count(&target.count),
+          count(std::atomic_ref<std::uint32_t>(target.count).load(std::memory_order_relaxed)) {}
+
+    bool is_full() const { return count >= max_codes; }
+
+    // Appends one code unless the cell is full; false when it was.
+    bool append(OutputCode code) {
+        if (is_full()) {
+            return false;
+        }
+        codes[count] = code;
+        ++count;
+        std::atomic_ref<std::uint32_t>(*stored_count).store(count, std::memory_order_release);
+        return true;
+    }
+};
+
+// Whether the parse notes what it passes over: only for a report, which the resident program
+// never asks for, so its parse does none of that work.
+enum class Noting { off, on };
+
+template <Noting noting> struct Notes {
+    static constexpr bool on = noting == Noting::on;
+
     LoadReport* report;
     const char16_t* begin; // the section text's first character
     int layer;
@@ -74,7 +83,7 @@ struct Notes {
 
     void note(ParseFindingKind kind, const char16_t* from, const char16_t* to,
               int value = 0) const {
-        if (report != nullptr) {
+        if constexpr (on) {
             report->findings.push_back({kind, layer, mode, static_cast<std::size_t>(from - begin),
                                         static_cast<std::size_t>(to - from), value});
         }
@@ -100,18 +109,18 @@ const char16_t* text_end(const char16_t* text) {
 // Reads the run of digits at `text` as a layer reference: 0..50 store the reference code and
 // may raise highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
 // Returns the first character after the run.
-const char16_t* read_digit_run(const char16_t* text, KeyEntry& target, const Notes& notes) {
+template <Noting noting>
+const char16_t* read_digit_run(const char16_t* text, ItemCell& target, const Notes<noting>& notes) {
     const char16_t* const run = text;
-    digit_scratch.clear();
     while (is_digit(*text)) {
-        digit_scratch.push_back(*text);
         ++text;
     }
-    const std::optional<std::int32_t> layer = decimal_value(digit_scratch);
+    const std::optional<std::int32_t> layer =
+        decimal_value(std::u16string_view(run, static_cast<std::size_t>(text - run)));
     if (layer && *layer <= max_layer) {
         notes.note(ParseFindingKind::layer_reference, run, text, *layer);
         // Raised even when the cell is full: the loader must still read the referenced layer.
-        if (!append_code(target, layer_reference_code(*layer))) {
+        if (!target.append(layer_reference_code(*layer))) {
             notes.note(ParseFindingKind::code_dropped, run, text);
         }
         if (*layer > highest_layer) {
@@ -121,6 +130,84 @@ const char16_t* read_digit_run(const char16_t* text, KeyEntry& target, const Not
         notes.note(ParseFindingKind::number_beyond_layers, run, text);
     }
     return text;
+}
+
+// Lays the lines of the text on the rows of `table`, the 49 cells of one layer and mode.
+template <Noting noting>
+void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
+                const Notes<noting>& notes) {
+    // The positions of the four rows one after the other, as a position past the last row ends
+    // the parse. The row table is copied, so no code stored makes it be read again.
+    constexpr int position_count = row_count * positions_per_row;
+    std::uint8_t scan_codes[position_count];
+    static_assert(sizeof scan_codes == sizeof row_table);
+    std::memcpy(scan_codes, &row_table, sizeof scan_codes);
+    int position = 0;
+    for (;;) {
+        // Every item, an empty one too, starts by selecting the key of its position. The key
+        // comes from the program's own table and is kept here; load_key only shows it.
+        const std::int32_t key = scan_to_key_table[scan_codes[position]];
+        block.load_key = key;
+        ItemCell target(table[key]);
+        if constexpr (Notes<noting>::on) {
+            if (key == no_key && *text != u',' && *text != u'\0') {
+                notes.note(ParseFindingKind::item_without_key, text, item_end(text), position);
+            }
+        }
+        for (;;) {
+            const char16_t character = *text;
+            // Comma, NUL and the digits have no code, so the characters with one, most of the
+            // text, are told apart by their code alone.
+            if (const OutputCode code = output_code_for(character); code != no_code) {
+                ++text;
+                if (!target.append(code)) {
+                    notes.note(ParseFindingKind::code_dropped, text - 1, text);
+                }
+                if (target.is_full()) {
+                    // The cell is full: pass over the rest of the item.
+                    const char16_t* const rest = text;
+                    text = item_end(text);
+                    if (text != rest) {
+                        notes.note(ParseFindingKind::rest_of_item_skipped, rest, text);
+                    }
+                }
+                continue;
+            }
+            if (character == u',') {
+                ++text;
+                if (++position == position_count) {
+                    notes.note(ParseFindingKind::beyond_last_row, text,
+                               Notes<noting>::on ? text_end(text) : text);
+                    return;
+                }
+                if (position % positions_per_row == 0) {
+                    notes.note(ParseFindingKind::item_on_next_row, text,
+                               Notes<noting>::on ? item_end(text) : text);
+                }
+                break;
+            }
+            if (character == u'\0') {
+                ++text;
+                if (*text == u'\0') {
+                    return;
+                }
+                // The next line starts the next row.
+                position += positions_per_row - position % positions_per_row;
+                if (position == position_count) {
+                    notes.note(ParseFindingKind::beyond_last_row, text,
+                               Notes<noting>::on ? text_end(text) : text);
+                    return;
+                }
+                break;
+            }
+            if (is_digit(character)) {
+                text = read_digit_run(text, target, notes);
+                continue;
+            }
+            ++text;
+            notes.note(ParseFindingKind::character_without_code, text - 1, text);
+        }
+    }
 }
 
 } // namespace
@@ -133,70 +220,11 @@ void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report)
     if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
         return;
     }
-    const Notes notes{report, text, layer, mode};
-    int row = 0;
-    int position = 0;
-    for (;;) {
-        // Every item, an empty one too, starts by selecting the key of its position. The key
-        // comes from the program's own table and is kept here; load_key only shows it.
-        const std::int32_t key = scan_to_key_table[row_table[row][position]];
-        block.load_key = key;
-        KeyEntry& target = cell(block, layer, mode, key);
-        if (report != nullptr && key == no_key && *text != u',' && *text != u'\0') {
-            notes.note(ParseFindingKind::item_without_key, text, item_end(text),
-                       row * positions_per_row + position);
-        }
-        for (;;) {
-            const char16_t character = *text;
-            if (character == u',') {
-                ++text;
-                if (++position == positions_per_row) {
-                    position = 0;
-                    if (++row == row_count) {
-                        notes.note(ParseFindingKind::beyond_last_row, text,
-                                   report != nullptr ? text_end(text) : text);
-                        return;
-                    }
-                    notes.note(ParseFindingKind::item_on_next_row, text,
-                               report != nullptr ? item_end(text) : text);
-                }
-                break;
-            }
-            if (character == u'\0') {
-                ++text;
-                if (*text == u'\0') {
-                    return;
-                }
-                position = 0;
-                if (++row == row_count) {
-                    notes.note(ParseFindingKind::beyond_last_row, text,
-                               report != nullptr ? text_end(text) : text);
-                    return;
-                }
-                break;
-            }
-            if (is_digit(character)) {
-                text = read_digit_run(text, target, notes);
-                continue;
-            }
-            ++text;
-            const OutputCode code = output_code_for(character);
-            if (code == no_code) {
-                notes.note(ParseFindingKind::character_without_code, text - 1, text);
-                continue;
-            }
-            if (!append_code(target, code)) {
-                notes.note(ParseFindingKind::code_dropped, text - 1, text);
-            }
-            if (is_full(target)) {
-                // The cell is full: pass over the rest of the item.
-                const char16_t* const rest = text;
-                text = item_end(text);
-                if (text != rest) {
-                    notes.note(ParseFindingKind::rest_of_item_skipped, rest, text);
-                }
-            }
-        }
+    KeyEntry* const table = block.entries[layer][mode];
+    if (report == nullptr) {
+        parse_rows(text, block, table, Notes<Noting::off>{report, text, layer, mode});
+    } else {
+        parse_rows(text, block, table, Notes<Noting::on>{report, text, layer, mode});
     }
 }
 

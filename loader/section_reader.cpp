@@ -1,9 +1,14 @@
 #include "loader/section_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "loader/cp932.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace hotaru {
 
@@ -198,6 +203,39 @@ bool in_set(std::uint64_t set, char16_t c) {
     return (static_cast<std::uint64_t>(c < 64) & set >> (c & 63)) != 0;
 }
 
+// The first unit at or after `at` that is in `stops`, some of LF, CR, '=' and NUL, or `size`.
+// Eight units at a time are passed over while none of them is any of those four; most of a line
+// is none.
+std::size_t find_stop(const char16_t* data, std::size_t at, std::size_t size, std::uint64_t stops) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i line_feed = _mm_set1_epi16(u'\n');
+    const __m128i carriage_return = _mm_set1_epi16(u'\r');
+    const __m128i equals = _mm_set1_epi16(u'=');
+    const __m128i nul = _mm_setzero_si128();
+    while (size - at >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, line_feed),
+                                      _mm_cmpeq_epi16(units, carriage_return)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, equals), _mm_cmpeq_epi16(units, nul)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask == 0) {
+            at += 8;
+            continue;
+        }
+        at += static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        if (in_set(stops, data[at])) {
+            return at;
+        }
+        ++at;
+    }
+#endif
+    while (at < size && !in_set(stops, data[at])) {
+        ++at;
+    }
+    return at;
+}
+
 // The lines of a range of the text, split at LF, CR and CRLF.
 struct LineWalk {
     std::u16string_view text;
@@ -215,9 +253,7 @@ struct LineWalk {
         std::uint64_t stops = line_ends | marks;
         std::size_t end = begin;
         for (;; ++end) {
-            while (end < size && !in_set(stops, data[end])) {
-                ++end;
-            }
+            end = find_stop(data, end, size, stops);
             if (end == size || data[end] == u'\n' || data[end] == u'\r') {
                 break;
             }

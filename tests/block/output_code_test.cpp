@@ -71,6 +71,20 @@ TEST(OutputCodeFor, HiraganaCodesAreDistinct) {
     }
 }
 
+// The codes come from a table of every UTF-16 unit: no character outside the hiragana, the
+// full-width forms and the special characters gets a code.
+TEST(OutputCodeFor, NoOtherCharacterHasACode) {
+    constexpr std::u16string_view specials = u"、。「」゛゜・ーヴ’”￥‘逃入空後";
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const auto character = static_cast<char16_t>(c);
+        const bool hiragana = character >= u'\u3041' && character <= u'\u3093';
+        const bool full_width = character >= u'\uFF01' && character <= u'\uFF5E';
+        if (!hiragana && !full_width && specials.find(character) == std::u16string_view::npos) {
+            EXPECT_EQ(output_code_for(character), 0) << "U+" << std::hex << static_cast<int>(c);
+        }
+    }
+}
+
 TEST(LayerReferenceCode, IsLayerPlusBF) {
     EXPECT_EQ(layer_reference_code(0), 0xBF);
     EXPECT_EQ(layer_reference_code(1), 0xC0);
