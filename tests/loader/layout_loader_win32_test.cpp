@@ -164,8 +164,9 @@ TEST_F(LayoutLoaderTest, FileHeldOpenByAnotherProgramIsPresent) {
 // Both failures as the user sees them: the loader's caption, one OK button, owned by the window
 // the caller names (the settings dialog) or by none.
 TEST_F(LayoutLoaderTest, ReportShowsTheFailureModalToTheGivenOwner) {
-    HWND owner = CreateWindowW(L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Shown, as the settings dialog that owns the box in the program is.
+    HWND owner = CreateWindowW(L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
     struct Case {
         LoadResult result;
