@@ -35,6 +35,20 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
     for (int mode = 0; mode < mode_count; ++mode) {
         // Cleared just before the parser fills them, while they are fresh in the cache.
         clear_cells(block, layer, mode);
+        // Without a report, a section is parsed where the file holds it whenever its lines are
+        // what the reader would hand out, and all of them fit the buffer.
+        const std::u16string_view body = section_body(file, layer, mode);
+        if (report == nullptr && body.size() + 2 < section_buffer_units) {
+            const InPlaceParse parse = parse_section_in_place(body, mode, block);
+            if (parse == InPlaceParse::absent) {
+                continue;
+            }
+            if (parse == InPlaceParse::parsed) {
+                block.mode_defined[mode_defined_flag[mode]] = 1;
+                continue;
+            }
+            clear_cells(block, layer, mode);
+        }
         read_section(file, layer, mode, buffer, section_buffer_units);
         if (report != nullptr) {
             report->sections.push_back({layer, mode, presence_of(buffer)});

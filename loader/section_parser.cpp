@@ -90,9 +90,10 @@ template <Noting noting> struct Notes {
     }
 };
 
-// The end of the item at `text`: its comma or the NUL that ends its line.
+// The end of the item at `text`: its comma or the unit that ends its line (a NUL in the reader's
+// buffer, CR or LF where the file holds the line).
 const char16_t* item_end(const char16_t* text) {
-    while (*text != u',' && *text != u'\0') {
+    while (*text != u',' && *text != u'\0' && *text != u'\r' && *text != u'\n') {
         ++text;
     }
     return text;
@@ -132,10 +133,40 @@ const char16_t* read_digit_run(const char16_t* text, ItemCell& target, const Not
     return text;
 }
 
-// Lays the lines of the text on the rows of `table`, the 49 cells of one layer and mode.
-template <Noting noting>
-void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
-                const Notes<noting>& notes) {
+// Where the parser reads a section's lines.
+enum class Source {
+    // The reader's buffer: every line ends in one NUL, one more NUL follows the last.
+    reader_buffer,
+    // The section body where the file holds it: lines end in CR, LF or CRLF, with empty lines
+    // between them, up to `end`. It is read only while every line is what the reader would hand
+    // out: a unit the reader would change ends the parse with `ParseEnd::needs_reader`.
+    file_text,
+};
+
+// Units that make the reader hand out a line otherwise than the file holds it: the blanks it
+// trims, '=' (it trims the blanks around it and drops runs of lines with an empty key) and NUL
+// (it cuts the line there). ';' does so only at the start of a line (a comment). None of them
+// has an output code.
+constexpr std::uint64_t unit_bit(char16_t c) {
+    return std::uint64_t{1} << c;
+}
+constexpr std::uint64_t reader_changed_units = unit_bit(u'\t') | unit_bit(u'\v') | unit_bit(u'\f') |
+                                               unit_bit(u' ') | unit_bit(0x1A) | unit_bit(u'=') |
+                                               unit_bit(u'\0');
+bool reader_changes(char16_t c) {
+    return c < 64 && (reader_changed_units >> c & 1) != 0;
+}
+bool is_line_end(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+enum class ParseEnd { finished, needs_reader };
+
+// Lays the lines of the text on the rows of `table`, the 49 cells of one layer and mode; `key`
+// is the key of each item as it starts.
+template <Source source, Noting noting>
+ParseEnd lay_rows(const char16_t* text, const char16_t* end, KeyEntry* table,
+                  const Notes<noting>& notes, std::int32_t& key) {
     // The positions of the four rows one after the other, as a position past the last row ends
     // the parse. The row table is copied, so no code stored makes it be read again.
     constexpr int position_count = row_count * positions_per_row;
@@ -144,10 +175,24 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
     std::memcpy(scan_codes, &row_table, sizeof scan_codes);
     int position = 0;
     for (;;) {
+        if constexpr (!Notes<noting>::on) {
+            // The common run: items of one character with a code, each followed by a comma, up to
+            // the row's last position. Each is stored as the steps below store it, in one step.
+            const int row_last = position - position % positions_per_row + positions_per_row - 1;
+            while (position < row_last) {
+                const OutputCode code = output_code_for(text[0]);
+                if (code == no_code || text[1] != u',') {
+                    break;
+                }
+                key = scan_to_key_table[scan_codes[position]];
+                ItemCell(table[key]).append(code);
+                text += 2;
+                ++position;
+            }
+        }
         // Every item, an empty one too, starts by selecting the key of its position. The key
-        // comes from the program's own table and is kept here; load_key only shows it.
-        const std::int32_t key = scan_to_key_table[scan_codes[position]];
-        block.load_key = key;
+        // comes from the program's own table and is kept here.
+        key = scan_to_key_table[scan_codes[position]];
         ItemCell target(table[key]);
         if constexpr (Notes<noting>::on) {
             if (key == no_key && *text != u',' && *text != u'\0') {
@@ -178,7 +223,7 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
                 if (++position == position_count) {
                     notes.note(ParseFindingKind::beyond_last_row, text,
                                Notes<noting>::on ? text_end(text) : text);
-                    return;
+                    return ParseEnd::finished;
                 }
                 if (position % positions_per_row == 0) {
                     notes.note(ParseFindingKind::item_on_next_row, text,
@@ -186,17 +231,32 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
                 }
                 break;
             }
-            if (character == u'\0') {
+            const bool ends_line =
+                source == Source::reader_buffer ? character == u'\0' : is_line_end(character);
+            if (ends_line) {
                 ++text;
-                if (*text == u'\0') {
-                    return;
+                if constexpr (source == Source::reader_buffer) {
+                    if (*text == u'\0') {
+                        return ParseEnd::finished;
+                    }
+                } else {
+                    // Empty lines are never handed out; a comment line changes what follows.
+                    while (text != end && is_line_end(*text)) {
+                        ++text;
+                    }
+                    if (text == end) {
+                        return ParseEnd::finished;
+                    }
+                    if (*text == u';') {
+                        return ParseEnd::needs_reader;
+                    }
                 }
                 // The next line starts the next row.
                 position += positions_per_row - position % positions_per_row;
                 if (position == position_count) {
                     notes.note(ParseFindingKind::beyond_last_row, text,
                                Notes<noting>::on ? text_end(text) : text);
-                    return;
+                    return ParseEnd::finished;
                 }
                 break;
             }
@@ -204,28 +264,96 @@ void parse_rows(const char16_t* text, LayoutBlock& block, KeyEntry* table,
                 text = read_digit_run(text, target, notes);
                 continue;
             }
+            if constexpr (source == Source::file_text) {
+                if (character == u'\0' && text == end) {
+                    return ParseEnd::finished; // the file's last line, without a line end
+                }
+                if (reader_changes(character)) {
+                    return ParseEnd::needs_reader;
+                }
+            }
             ++text;
             notes.note(ParseFindingKind::character_without_code, text - 1, text);
         }
     }
 }
 
-} // namespace
+// Parses the text into `table`. load_key, which only shows the key of the item being read and
+// which nothing reads, is stored once, with the last item's key, when the section is parsed.
+template <Source source, Noting noting>
+ParseEnd parse_rows(const char16_t* text, const char16_t* end, LayoutBlock& block, KeyEntry* table,
+                    const Notes<noting>& notes) {
+    std::int32_t key = no_key;
+    const ParseEnd parse_end = lay_rows<source>(text, end, table, notes, key);
+    block.load_key = key;
+    return parse_end;
+}
 
-void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report) {
-    // The table comes from the loader through the block, where another program may have changed
-    // it: outside the block's layers and modes, the section is passed over.
+// The table of the block's load_layer and load_mode, which come from the loader through the
+// block, where another program may have changed them: null outside the block's layers and modes,
+// and the section is passed over.
+struct LoadingTable {
+    int layer;
+    int mode;
+    KeyEntry* cells;
+};
+std::optional<LoadingTable> loading_table(LayoutBlock& block) {
     const std::int32_t layer = read_once(block.load_layer);
     const std::int32_t mode = read_once(block.load_mode);
     if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
+        return std::nullopt;
+    }
+    return LoadingTable{layer, mode, block.entries[layer][mode]};
+}
+
+} // namespace
+
+void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report) {
+    const std::optional<LoadingTable> table = loading_table(block);
+    if (!table) {
         return;
     }
-    KeyEntry* const table = block.entries[layer][mode];
     if (report == nullptr) {
-        parse_rows(text, block, table, Notes<Noting::off>{report, text, layer, mode});
+        parse_rows<Source::reader_buffer>(
+            text, nullptr, block, table->cells,
+            Notes<Noting::off>{report, text, table->layer, table->mode});
     } else {
-        parse_rows(text, block, table, Notes<Noting::on>{report, text, layer, mode});
+        parse_rows<Source::reader_buffer>(
+            text, nullptr, block, table->cells,
+            Notes<Noting::on>{report, text, table->layer, table->mode});
     }
+}
+
+InPlaceParse parse_section_in_place(std::u16string_view body, int mode, LayoutBlock& block) {
+    const char16_t* text = body.data();
+    const char16_t* const end = text + body.size();
+    while (text != end && is_line_end(*text)) {
+        ++text;
+    }
+    if (text == end) {
+        return InPlaceParse::absent;
+    }
+    // The reader hands the first line out as it stands when its first two units are none it
+    // changes (and the first is no comment mark); a first line of one unit counts as absent.
+    // Decided before anything is stored, so that an absent section leaves the block untouched.
+    if (*text == u';' || reader_changes(*text)) {
+        return InPlaceParse::needs_reader;
+    }
+    if (text + 1 == end || is_line_end(text[1])) {
+        return InPlaceParse::absent;
+    }
+    if (reader_changes(text[1])) {
+        return InPlaceParse::needs_reader;
+    }
+    block.load_mode = mode;
+    const std::optional<LoadingTable> table = loading_table(block);
+    if (!table) {
+        return InPlaceParse::parsed;
+    }
+    const ParseEnd parse_end =
+        parse_rows<Source::file_text>(text, end, block, table->cells,
+                                      Notes<Noting::off>{nullptr, text, table->layer, table->mode});
+    return parse_end == ParseEnd::finished ? InPlaceParse::parsed : InPlaceParse::needs_reader;
 }
 
 } // namespace hotaru

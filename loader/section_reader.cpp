@@ -453,6 +453,14 @@ void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer
     deliver(file.text, file.loadable[layer][mode], buffer, size);
 }
 
+std::u16string_view section_body(const SectionFile& file, int layer, int mode) {
+    const std::optional<TextRange>& body = file.loadable[layer][mode];
+    if (!body) {
+        return {};
+    }
+    return std::u16string_view(file.text).substr(body->begin, body->end - body->begin);
+}
+
 void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
                   std::size_t size) {
     // The lines before the first header, unless the name is found behind a header.

@@ -63,6 +63,11 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd en
 // loader reads.
 void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer, std::size_t size);
 
+// The body of the section the loader reads for `layer` and `mode` as the file holds it: the
+// lines after its header, each ending in CR, LF or CRLF except perhaps the file's last, which a
+// NUL follows (the text's end). Empty when the file has no such section.
+std::u16string_view section_body(const SectionFile& file, int layer, int mode);
+
 // Fills `buffer` the same way with the section named `name`, matched without regard to the case
 // of ASCII letters; the first section of that name wins, and the lines before the first header
 // form the section with the empty name. Searches the text, so it serves tools and tests, not the

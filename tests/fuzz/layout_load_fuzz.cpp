@@ -2,7 +2,9 @@
 // layout, and checked: counts within 50, flags 0 or 1, highest_layer within 0..50, and the
 // layers above it left empty, since they were cleared and never read. The inputs are also loaded
 // one after the other into one block that keeps what the loads before filled, which must end
-// byte for byte as a load that clears every count first.
+// byte for byte as a load that clears every count first, and as a load with a report, which
+// reads every section through the reader's buffer where the others parse most sections where the
+// file holds them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +44,12 @@ LayoutBlock& sequence_block() {
     return *block;
 }
 FilledLayers sequence_filled;
+
+// The block of the loads with a report.
+LayoutBlock& reader_block() {
+    static const std::unique_ptr<LayoutBlock> block = fresh_block();
+    return *block;
+}
 
 void fill_previous_layout(LayoutBlock& b) {
     for (auto& layer : b.entries) {
@@ -100,9 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&b, &sequence, sizeof(LayoutBlock));
     FilledLayers cleared_first;
     load_all_layers(file, b, cleared_first);
+    LayoutBlock& reader = reader_block();
+    std::memcpy(&reader, &sequence, sizeof(LayoutBlock));
+    FilledLayers reader_filled = sequence_filled;
     load_all_layers(file, sequence, sequence_filled);
     if (std::memcmp(&b, &sequence, sizeof(LayoutBlock)) != 0) {
         fail("a load that clears only the filled layers ends as one that clears everything");
+    }
+    const int highest_without_report = highest_layer;
+    LoadReport report;
+    load_all_layers(file, reader, reader_filled, &report);
+    if (highest_layer != highest_without_report ||
+        std::memcmp(&reader, &sequence, sizeof(LayoutBlock)) != 0) {
+        fail("a load with a report ends as one without");
     }
     return 0;
 }

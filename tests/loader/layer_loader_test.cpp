@@ -262,6 +262,72 @@ TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
     EXPECT_FALSE(report.findings.empty());
 }
 
+// Without a report a section is parsed where the file holds it while its lines are what the
+// reader hands out, and through the reader's buffer (as every section of a load with a report)
+// once they are not. Both end byte for byte alike, from a block that still holds a previous
+// layout in every byte, so a code stored before the switch to the reader and not stored again
+// would show.
+TEST(LayerLoaderTest, SectionsParsedInPlaceEndAsTheReadersLines) {
+    const std::string nul(1, '\0');
+    std::string long_kana;
+    for (int i = 0; i < 55; ++i) {
+        long_kana += "か";
+    }
+    // A line of `units` units that ends in "か" (the buffer holds 4096 with the two final NULs).
+    const auto long_line = [](std::size_t units) { return std::string(units - 1, 'x') + "か\n"; };
+    const std::vector<std::string> bodies = {
+        "あ,い,う\r\nか,き\r\n",         // CRLF
+        "あ,い\rか,き\rさ\r",            // CR
+        "あ,い\n\n\r\n\nか,き\n",        // empty lines between rows
+        "あ,い,う",                      // the file's last line without a line end
+        "あ\nか,き\n",                   // a first line of one unit: absent
+        "あ \nか,き\n",                  // one unit once trimmed: absent
+        " あ,い\nか\n",                  // a leading blank
+        "あ,い \nか,き\n",               // a trailing blank
+        "あ,\tい,う\x1A\nか\n",          // a tab inside, ^Z at the end
+        "あ,い,う\n; comment\nか,き\n",  // a comment line between rows
+        "あ,い\n;か,き\nさ\n",           // a comment without blanks
+        ";\nあ,い\n",                    // a comment first
+        "あ,い = う,え\nか\n",           // key=value, blanks around '='
+        "=あ,い\n=う\nか,き\n",          // a run of lines with an empty key
+        "あ,い" + nul + ",う\nか,き\n",  // a NUL inside a line
+        "あ" + nul + "い\nか\n",         // a NUL as the second unit
+        long_kana + ",き\nく\n",         // a full cell, the rest passed over
+        long_kana + " = x,き\nく,け \n", // a blank and '=' in the rest passed over
+        "12 ,あ\n3=い\n",                // digit runs before a blank and '='
+        "あ,い,う,え,お,か,き,く,け,こ,さ,し,す,せ,そ\nた\n", // more items than the row has
+        "あ\nい\nう\nえ\nお\nか \n",                          // text after the fourth row
+        "あ,い\n[no header\nか\n",                            // an unclosed bracket is a line
+        "\r\n\r\n",                                           // only line ends
+        long_line(4092),                                      // parsed in place
+        long_line(4093),                                      // through the reader, still whole
+        long_line(4094), // through the reader, cut before "か"
+        long_line(5000),
+    };
+    // Every cell of the previous layout holds 50 codes.
+    auto previous = fresh_block();
+    const SectionFile previous_file =
+        decode_utf8("[シフト無し]\n1" + long_kana + "\n[1シフト無し]\n" + long_kana +
+                    "\n[1右親指シフト]\n" + long_kana + "\n");
+    FilledLayers previous_filled;
+    load_all_layers(previous_file, *previous, previous_filled);
+    for (std::size_t n = 0; n < bodies.size(); ++n) {
+        const SectionFile file = decode_utf8("[シフト無し]\n1,い\n[1シフト無し]\n" + bodies[n] +
+                                             "\n[1右親指シフト]\n" + bodies[n]);
+        auto in_place = std::make_unique<LayoutBlock>(*previous);
+        FilledLayers in_place_filled = previous_filled;
+        load_all_layers(file, *in_place, in_place_filled);
+        const int highest_in_place = highest_layer;
+        auto through_reader = std::make_unique<LayoutBlock>(*previous);
+        FilledLayers reader_filled = previous_filled;
+        LoadReport report;
+        load_all_layers(file, *through_reader, reader_filled, &report);
+        EXPECT_EQ(highest_in_place, highest_layer) << "body " << n;
+        EXPECT_EQ(std::memcmp(in_place.get(), through_reader.get(), sizeof(LayoutBlock)), 0)
+            << "body " << n;
+    }
+}
+
 // Loads of files with more and fewer layers, one after the other into one block: each leaves
 // the block byte for byte as a load that clears every count first.
 TEST(LayerLoaderTest, AlternatingLayerCountsGiveWhatClearingEverythingGives) {
