@@ -58,8 +58,11 @@ class MessageBoxWatcher {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         auto* search = reinterpret_cast<Search*>(parameter);
+        // InternalGetWindowText reads the text without a message: GetWindowText would send
+        // WM_GETTEXT to the window's thread, the test's, which may be waiting in the destructor
+        // for this thread to end.
         wchar_t caption[64] = {};
-        GetWindowTextW(window, caption, 64);
+        InternalGetWindowText(window, caption, 64);
         if (process == GetCurrentProcessId() && *search->caption == caption) {
             search->found = window;
             return FALSE;
@@ -74,7 +77,7 @@ class MessageBoxWatcher {
             ++box->buttons;
         } else if (lstrcmpiW(class_name, L"Static") == 0) {
             wchar_t text[512] = {};
-            GetWindowTextW(child, text, 512);
+            InternalGetWindowText(child, text, 512);
             if (text[0] != 0) {
                 box->text = text;
             }
