@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <vector>
 
 #include "block/wide_text.h"
@@ -64,32 +62,6 @@ bool make_user_only_security(PSID user, UserOnlySecurity& security) {
     return true;
 }
 
-// A section of the name made beforehand is the block only if this user owns it: anyone else
-// could change the tables under the program or hold the name with a section of their own.
-bool owned_by(HANDLE section, PSID user) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(section, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    const bool same = owner != nullptr && EqualSid(owner, user);
-    LocalFree(descriptor);
-    return same;
-}
-
-// A view reports the section's size rounded up to whole pages: a section of another size could
-// let a write run past its end or means some other program's data.
-bool has_block_size(const void* view) {
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    const SIZE_T page = system.dwPageSize;
-    const SIZE_T block_pages = (sizeof(LayoutBlock) + page - 1) / page * page;
-    MEMORY_BASIC_INFORMATION region{};
-    return VirtualQuery(view, &region, sizeof region) == sizeof region &&
-           region.RegionSize == block_pages;
-}
-
 // The fallback when no writable view can be had: the existing section, read only.
 void open_read_only() {
     section_handle = OpenFileMappingW(FILE_MAP_READ, FALSE, as_wide(section_name));
@@ -108,11 +80,14 @@ bool map_writable(PSID user) {
     if (section_handle == nullptr) {
         return false;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS && !owned_by(section_handle, user)) {
+    // Only this process ever holds the block (the hook library runs inside it, and the section
+    // goes with the process), so a section of the name that is already there is someone else's,
+    // with whatever size, contents and access list they gave it.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
         return false;
     }
     mapped_view = MapViewOfFile(section_handle, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0);
-    return mapped_view != nullptr && has_block_size(mapped_view);
+    return mapped_view != nullptr;
 }
 
 } // namespace

@@ -13,7 +13,9 @@ namespace hotaru {
 inline const wchar_t* as_wide(const char16_t* text) {
     return reinterpret_cast<const wchar_t*>(text);
 }
-inline wchar_t* as_wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
+inline wchar_t* as_wide(char16_t* text) {
+    return reinterpret_cast<wchar_t*>(text);
+}
 inline const char16_t* as_utf16(const wchar_t* text) {
     return reinterpret_cast<const char16_t*>(text);
 }

@@ -8,6 +8,7 @@
 #include "dialog/settings_dialog_win32.h"
 #include "resources/resource_ids.h"
 #include "settings/program_paths.h"
+#include "settings/settings_store.h"
 
 namespace hotaru {
 
@@ -34,7 +35,8 @@ void initialise_layout_page(HWND page) {
     SettingsDialogState& state = settings_dialog_state;
     const LayoutBlock& block = *block_view;
     state.layout_edit = {page, IDC_LAYOUT_EDIT};
-    set_item_text(state.layout_edit, to_wide(layout_text(block)));
+    // The path the settings file keeps, also one that could not be loaded, so it can be mended.
+    set_item_text(state.layout_edit, to_wide(configured_layout()));
     state.key_repeat_box = {page, IDC_KEY_REPEAT};
     set_item_check(state.key_repeat_box, block.key_repeat);
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};

@@ -163,10 +163,23 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
 
 void apply_settings() {
     const SettingsDialogState& state = settings_dialog_state;
+    // Asked before anything changes, so that what its nested loop delivers finds the block as it
+    // was; an exit chosen meanwhile has destroyed the dialog with the program.
+    const SaveConsent consent = ask_before_replacing(state.tab.owner);
+    if (open_dialog == nullptr) {
+        return;
+    }
     LayoutBlock& block = *block_view;
     // The loader runs first and the save last, so the saved layout is what the loader left. No
     // message loop runs before the messages at the end: every value comes from the open dialog.
-    const LoadResult loaded = load_layout_file(to_utf16(item_text(state.layout_edit)), block);
+    const std::u16string edited_layout = to_utf16(item_text(state.layout_edit));
+    const LoadOutcome loaded = load_layout_file(edited_layout, block);
+    if (loaded.result == LoadResult::loaded) {
+        keep_configured_layout(edited_layout);
+    } else {
+        // The layout in effect stays, and the page shows the path the file keeps.
+        set_item_text(state.layout_edit, to_wide(configured_layout()));
+    }
     block.key_repeat = item_check(state.key_repeat_box);
     block.alphabet_kana = item_check(state.alphabet_kana_box);
     block.left_thumb_shift =
@@ -181,8 +194,9 @@ void apply_settings() {
     }
     block.thumb_shift_range =
         static_cast<std::int32_t>(send_item(state.range_slider, TBM_GETPOS, 0, 0));
-    const SaveOutcome saved = save_settings(block);
-    report_load_result(loaded, state.tab.owner);
+    const SaveOutcome saved =
+        consent == SaveConsent::granted ? save_settings(block) : SaveOutcome{SaveResult::skipped};
+    report_load_outcome(loaded, state.tab.owner);
     // An exit chosen while the first message waited has destroyed the dialog with the program.
     if (open_dialog != nullptr) {
         report_save_outcome(saved, state.tab.owner);

@@ -1,5 +1,7 @@
 #include "loader/layer_loader.h"
 
+#include <iterator>
+
 #include "loader/section_parser.h"
 
 namespace hotaru {
@@ -27,6 +29,18 @@ void clear_cells(LayoutBlock& block, int layer, int mode) {
 }
 
 } // namespace
+
+bool has_present_section(const SectionFile& file, int layer) {
+    // The first two units decide presence, and a buffer this small holds them.
+    char16_t start[4];
+    for (int mode = 0; mode < mode_count; ++mode) {
+        read_section(file, layer, mode, start, std::size(start));
+        if (presence_of(start) == SectionPresence::present) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
                          LoadReport* report) {

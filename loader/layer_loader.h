@@ -34,6 +34,10 @@ struct FilledLayers {
 void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
                      LoadReport* report = nullptr);
 
+// Whether any of the twelve sections of `layer` is present (a first line of at least two
+// characters): a file without one for layer 0 has nothing the loader could read.
+bool has_present_section(const SectionFile& file, int layer);
+
 // Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
 // just before its section is read.
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,

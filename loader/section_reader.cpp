@@ -72,17 +72,21 @@ char16_t* put_code_point(char16_t* out, char32_t c) {
     return out;
 }
 
-// What to do with the first ill-formed part of UTF-8.
-enum class IllFormed { replace, stop };
+// Where each ill-formed part of UTF-8 was replaced: offsets into the decoded text.
+struct IllFormedParts {
+    // More than this many is no UTF-8 file with a stray byte or two: the decoding gives up.
+    static constexpr std::size_t most = 1024;
+    std::vector<std::size_t> offsets;
+    bool too_many = false;
+};
 
 // Decodes UTF-8 into `text`, which must hold bytes.size() units (no sequence yields more units
-// than it has bytes), and shrinks it to what was decoded. An ill-formed part becomes one U+FFFD,
-// or ends the decoding. Returns false when there was one.
-bool decode_utf8(std::span<const unsigned char> bytes, IllFormed ill_formed, FileEnd end,
-                 std::u16string& text) {
+// than it has bytes), and shrinks it to what was decoded. An ill-formed part becomes one U+FFFD;
+// with `parts`, its place is recorded there, and past IllFormedParts::most the decoding stops.
+void decode_utf8(std::span<const unsigned char> bytes, FileEnd end, std::u16string& text,
+                 IllFormedParts* parts) {
     char16_t* const start = text.data();
     char16_t* out = start;
-    bool valid = true;
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
@@ -116,7 +120,7 @@ bool decode_utf8(std::span<const unsigned char> bytes, IllFormed ill_formed, Fil
             if (i == size && end == FileEnd::cut) {
                 // The start of a character whose rest lies behind the cut.
                 text.resize(static_cast<std::size_t>(out - start));
-                return valid;
+                return;
             }
             if (i == size || bytes[i] < low || bytes[i] > high) {
                 complete = false;
@@ -130,14 +134,16 @@ bool decode_utf8(std::span<const unsigned char> bytes, IllFormed ill_formed, Fil
             out = put_code_point(out, c);
             continue;
         }
-        valid = false;
-        if (ill_formed == IllFormed::stop) {
-            break;
+        if (parts != nullptr) {
+            if (parts->offsets.size() == IllFormedParts::most) {
+                parts->too_many = true;
+                break;
+            }
+            parts->offsets.push_back(static_cast<std::size_t>(out - start));
         }
         *out++ = replacement_char;
     }
     text.resize(static_cast<std::size_t>(out - start));
-    return valid;
 }
 
 // Shift-JIS bytes without a lead byte at the cut whose trail byte was cut off. A byte that is no
@@ -155,8 +161,17 @@ std::span<const unsigned char> without_cut_lead_byte(std::span<const unsigned ch
     return run % 2 == 1 ? bytes.first(bytes.size() - 1) : bytes;
 }
 
-// Decodes the whole file into `text` and tells its encoding.
-TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std::u16string& text) {
+void decode_shift_jis(std::span<const unsigned char> bytes, FileEnd end, std::u16string& text) {
+    const std::span<const unsigned char> shift_jis = without_cut_lead_byte(bytes, end);
+    text.resize(shift_jis.size());
+    text.resize(decode_cp932(shift_jis, text.data()));
+}
+
+// Decodes the whole file into `text` and tells its encoding. A file without a byte-order mark is
+// decoded as UTF-8 first; where that meets ill-formed parts, `parts` says where, and the caller
+// decides between UTF-8 and Shift-JIS (decode_section_file).
+TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std::u16string& text,
+                         IllFormedParts& parts) {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         decode_utf16(bytes.subspan(2), false, end, text);
         return TextEncoding::utf16le;
@@ -167,17 +182,12 @@ TextEncoding decode_text(std::span<const unsigned char> bytes, FileEnd end, std:
     }
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         text.resize(bytes.size() - 3);
-        decode_utf8(bytes.subspan(3), IllFormed::replace, end, text);
+        decode_utf8(bytes.subspan(3), end, text, nullptr);
         return TextEncoding::utf8_with_bom;
     }
     text.resize(bytes.size());
-    if (decode_utf8(bytes, IllFormed::stop, end, text)) {
-        return TextEncoding::utf8;
-    }
-    const std::span<const unsigned char> shift_jis = without_cut_lead_byte(bytes, end);
-    text.resize(shift_jis.size());
-    text.resize(decode_cp932(shift_jis, text.data()));
-    return TextEncoding::shift_jis;
+    decode_utf8(bytes, end, text, &parts);
+    return TextEncoding::utf8;
 }
 
 // ---- Lines, headers and the lines a section hands out ----
@@ -420,11 +430,8 @@ template <typename OnHeader> void for_each_header(std::u16string_view text, OnHe
     }
 }
 
-} // namespace
-
-SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end) {
-    SectionFile file;
-    file.encoding = decode_text(bytes, end, file.text);
+// Records the body of the first section of each loadable name.
+void index_loadable_sections(SectionFile& file) {
     // The body being collected: it ends where the next header starts.
     std::optional<TextRange>* open = nullptr;
     for_each_header(
@@ -445,6 +452,40 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd en
     if (open != nullptr) {
         (*open)->end = file.text.size();
     }
+}
+
+// The line of the text around `offset`, without its line end.
+std::u16string_view line_around(std::u16string_view text, std::size_t offset) {
+    const std::size_t before = text.find_last_of(u"\r\n", offset);
+    const std::size_t begin = before == npos ? 0 : before + 1;
+    const std::size_t after = text.find_first_of(u"\r\n", offset);
+    return text.substr(begin, (after == npos ? text.size() : after) - begin);
+}
+
+// Whether every ill-formed part of a file decoded as UTF-8 lies in a comment line (its first
+// non-blank unit ';'), which no section ever hands out. Such a file is UTF-8 with a stray byte an
+// editor left, and reads as UTF-8: every line any section hands out is the same as it would be in
+// Shift-JIS. A Shift-JIS layout never passes: every section name the loader reads starts with a
+// katakana or kanji whose first Shift-JIS byte (0x81..0x9F) can never start a UTF-8 character, so
+// its header lines are ill-formed UTF-8.
+bool only_in_comment_lines(std::u16string_view text, const std::vector<std::size_t>& offsets) {
+    return std::all_of(offsets.begin(), offsets.end(), [&](std::size_t offset) {
+        return trim(line_around(text, offset)).starts_with(u';');
+    });
+}
+
+} // namespace
+
+SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end) {
+    SectionFile file;
+    IllFormedParts parts;
+    file.encoding = decode_text(bytes, end, file.text, parts);
+    if (file.encoding == TextEncoding::utf8 &&
+        (parts.too_many || !only_in_comment_lines(file.text, parts.offsets))) {
+        decode_shift_jis(bytes, end, file.text);
+        file.encoding = TextEncoding::shift_jis;
+    }
+    index_loadable_sections(file);
     return file;
 }
 

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "block/system_reason_win32.h"
 #include "block/wide_text.h"
 #include "loader/layout_loader.h"
 #include "settings/program_paths.h"
@@ -13,53 +15,88 @@
 namespace hotaru {
 namespace {
 
-// The settings store: the file beside the executable, its one section, and the lock held for
-// the whole of a load.
+// The settings store: the file beside the executable, its one section, the lock held for the
+// whole of a load, and what the file is to keep of the layout.
 struct Settings {
     std::wstring file_path = program_relative_path(L"hotaru.ini");
     std::wstring section = L"parameter";
     std::mutex lock;
+    // The layout path a save writes: the block's `layout` is emptied or kept by loads that fail,
+    // and another program can write into the block, so the file's path is kept here.
+    std::u16string configured_layout;
+    // Set when the last load could not read the file: a save then asks before replacing it.
+    SettingsRead last_read = SettingsRead::read;
 };
 
 Settings settings;
 
-constexpr wchar_t save_failure_caption[] = L"ほたる64";
+constexpr wchar_t settings_caption[] = L"ほたる64";
 constexpr wchar_t save_failure_text[] = L"設定を保存できませんでした。";
+constexpr wchar_t unreadable_text[] = L"設定ファイルを読み込めませんでした。";
+constexpr wchar_t unreadable_note[] = L"既定の設定で動作します。";
+constexpr wchar_t replace_question[] =
+    L"設定ファイルは起動時または再読み込みのときに読み込めなかったため、"
+    L"保存すると中の設定はすべて置き換えられます。保存しますか？";
 
-// The eleven integer keys after `layout`, in file order, with their defaults. A flag stores 1
-// for any non-zero value; an i32 field stores the value as read.
+// The eleven integer keys after `layout`, in file order, with their defaults and the values the
+// settings dialog offers. A flag stores 1 for any non-zero value; an i32 field stores the value
+// as read.
 struct OptionKey {
     const wchar_t* key;
     std::uint8_t LayoutBlock::*flag;  // null for an i32 key
     std::int32_t LayoutBlock::*value; // null for a flag key
     int default_value;
+    int lowest; // the dialog's range, for the i32 keys
+    int highest;
 };
+
+constexpr int highest_thumb_shift_key = thumb_shift_key_count - 1;
+constexpr int highest_range = 100;
 
 constexpr OptionKey option_keys[] = {
-    {L"key_repeat", &LayoutBlock::key_repeat, nullptr, 1},
-    {L"alphabet_kana", &LayoutBlock::alphabet_kana, nullptr, 0},
-    {L"left_thumb_shift", nullptr, &LayoutBlock::left_thumb_shift, 2},
-    {L"right_thumb_shift", nullptr, &LayoutBlock::right_thumb_shift, 3},
-    {L"left_continuation", &LayoutBlock::left_continuation, nullptr, 1},
-    {L"right_continuation", &LayoutBlock::right_continuation, nullptr, 1},
-    {L"left_on", &LayoutBlock::left_on, nullptr, 1},
-    {L"right_on", &LayoutBlock::right_on, nullptr, 1},
-    {L"left_repeat", &LayoutBlock::left_repeat, nullptr, 1},
-    {L"right_repeat", &LayoutBlock::right_repeat, nullptr, 1},
-    {L"thumb_shift_range", nullptr, &LayoutBlock::thumb_shift_range, 50},
+    {L"key_repeat", &LayoutBlock::key_repeat, nullptr, 1, 0, 1},
+    {L"alphabet_kana", &LayoutBlock::alphabet_kana, nullptr, 0, 0, 1},
+    {L"left_thumb_shift", nullptr, &LayoutBlock::left_thumb_shift, 2, 0, highest_thumb_shift_key},
+    {L"right_thumb_shift", nullptr, &LayoutBlock::right_thumb_shift, 3, 0, highest_thumb_shift_key},
+    {L"left_continuation", &LayoutBlock::left_continuation, nullptr, 1, 0, 1},
+    {L"right_continuation", &LayoutBlock::right_continuation, nullptr, 1, 0, 1},
+    {L"left_on", &LayoutBlock::left_on, nullptr, 1, 0, 1},
+    {L"right_on", &LayoutBlock::right_on, nullptr, 1, 0, 1},
+    {L"left_repeat", &LayoutBlock::left_repeat, nullptr, 1, 0, 1},
+    {L"right_repeat", &LayoutBlock::right_repeat, nullptr, 1, 0, 1},
+    {L"thumb_shift_range", nullptr, &LayoutBlock::thumb_shift_range, 50, 0, highest_range},
 };
 
-int option_value(const LayoutBlock& block, const OptionKey& option) {
-    return option.flag != nullptr ? block.*option.flag : block.*option.value;
+void store_option(LayoutBlock& block, const OptionKey& option, int value) {
+    if (option.flag != nullptr) {
+        block.*option.flag = value != 0 ? 1 : 0;
+    } else {
+        block.*option.value = value;
+    }
+}
+
+// The value a save writes: another program may have written anything into the block, so a flag
+// is written as 0 or 1 and a number outside the dialog's range as the key's default.
+int checked_option_value(const LayoutBlock& block, const OptionKey& option) {
+    if (option.flag != nullptr) {
+        return block.*option.flag != 0 ? 1 : 0;
+    }
+    const int value = block.*option.value;
+    return value >= option.lowest && value <= option.highest ? value : option.default_value;
+}
+
+// A path with a control character (a line end among them) would break the file's lines.
+bool has_control_character(std::u16string_view path) {
+    return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < u' ' || c == 0x7F; });
 }
 
 // The whole file as it is written: the section, then every key in order.
 std::wstring settings_file_text(const LayoutBlock& block) {
     std::wstring text = L"[" + settings.section + L"]\r\n";
-    text += L"layout=" + to_wide(layout_text(block)) + L"\r\n";
+    text += L"layout=" + to_wide(settings.configured_layout) + L"\r\n";
     for (const OptionKey& option : option_keys) {
         wchar_t number[16];
-        wsprintfW(number, L"%d", option_value(block, option));
+        wsprintfW(number, L"%d", checked_option_value(block, option));
         text += std::wstring(option.key) + L"=" + number + L"\r\n";
     }
     return text;
@@ -86,44 +123,93 @@ DWORD write_utf16_file(const std::wstring& path, const std::wstring& text) {
     return error;
 }
 
-// The system's own words for an error, without the line end it comes with; the number when the
-// system has none.
-std::wstring system_reason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = length > 0 ? std::wstring(text, length) : std::wstring();
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) {
-        reason.pop_back();
+// ERROR_SUCCESS when the settings file can be read or is not there at all; otherwise why it is
+// there and cannot be read (held by another program without sharing, no access, a folder). The
+// profile functions say nothing of this: they give the defaults.
+DWORD settings_file_error() {
+    HANDLE file = CreateFileW(settings.file_path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return ERROR_SUCCESS;
     }
-    return reason.empty() ? L"エラー " + std::to_wstring(error) : reason;
+    const DWORD error = GetLastError();
+    const bool absent = GetFileAttributesW(settings.file_path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return absent ? ERROR_SUCCESS : error;
 }
 
 } // namespace
 
-LoadResult load_settings(LayoutBlock& block) {
+SettingsLoadOutcome load_settings(LayoutBlock& block) {
     // The load shows no message and runs no message loop, so it never nests on this thread.
     const std::scoped_lock guard(settings.lock);
     const wchar_t* section = settings.section.c_str();
     const wchar_t* file = settings.file_path.c_str();
+    SettingsLoadOutcome outcome;
+    outcome.error = settings_file_error();
+    if (outcome.error != ERROR_SUCCESS) {
+        outcome.settings = SettingsRead::unreadable;
+        settings.last_read = SettingsRead::unreadable;
+        for (const OptionKey& option : option_keys) {
+            store_option(block, option, option.default_value);
+        }
+        return outcome;
+    }
+    settings.last_read = SettingsRead::read;
     wchar_t layout[layout_units];
     const DWORD length = GetPrivateProfileStringW(section, L"layout", L"", layout,
                                                   static_cast<DWORD>(layout_units), file);
-    const LoadResult result =
-        load_layout_file(std::u16string_view(as_utf16(layout), length), block);
+    const std::u16string_view path(as_utf16(layout), length);
+    keep_configured_layout(path);
+    outcome.layout = load_layout_file(path, block);
 
     for (const OptionKey& option : option_keys) {
-        const int value = static_cast<int>(
-            GetPrivateProfileIntW(section, option.key, option.default_value, file));
-        if (option.flag != nullptr) {
-            block.*option.flag = value != 0 ? 1 : 0;
-        } else {
-            block.*option.value = value;
-        }
+        store_option(block, option,
+                     static_cast<int>(
+                         GetPrivateProfileIntW(section, option.key, option.default_value, file)));
     }
-    return result;
+    return outcome;
+}
+
+void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner) {
+    // Reloads that arrive while a message of a load waits (its nested loop delivers them) still
+    // load, but stack no second box: the user would have to dismiss every one of them.
+    static bool message_showing = false;
+    if (message_showing || load_message_showing()) {
+        return;
+    }
+    if (outcome.settings == SettingsRead::read) {
+        if (outcome.layout) {
+            report_load_outcome(*outcome.layout, owner);
+        }
+        return;
+    }
+    const std::wstring text = std::wstring(unreadable_text) + L"\n" + settings.file_path + L"\n\n" +
+                              system_reason(outcome.error) + L"\n\n" + unreadable_note;
+    message_showing = true;
+    MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONWARNING);
+    message_showing = false;
+}
+
+std::u16string configured_layout() {
+    return settings.configured_layout;
+}
+
+void keep_configured_layout(std::u16string_view path) {
+    if (!has_control_character(path)) {
+        settings.configured_layout = path;
+    }
+}
+
+SaveConsent ask_before_replacing(HWND owner) {
+    if (settings.last_read == SettingsRead::read) {
+        return SaveConsent::granted;
+    }
+    const std::wstring text = std::wstring(replace_question) + L"\n" + settings.file_path;
+    const int answer = MessageBoxW(owner, text.c_str(), settings_caption,
+                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    return answer == IDYES ? SaveConsent::granted : SaveConsent::refused;
 }
 
 SaveOutcome save_settings(const LayoutBlock& block) {
@@ -144,16 +230,18 @@ SaveOutcome save_settings(const LayoutBlock& block) {
         DeleteFileW(temporary.c_str());
         return {SaveResult::failed, error};
     }
+    // The file now holds what the program has: nothing of it is left to lose.
+    settings.last_read = SettingsRead::read;
     return {SaveResult::saved, ERROR_SUCCESS};
 }
 
 void report_save_outcome(const SaveOutcome& outcome, HWND owner) {
-    if (outcome.result == SaveResult::saved) {
+    if (outcome.result != SaveResult::failed) {
         return;
     }
     const std::wstring text = std::wstring(save_failure_text) + L"\n" + settings.file_path +
                               L"\n\n" + system_reason(outcome.error);
-    MessageBoxW(owner, text.c_str(), save_failure_caption, MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONERROR);
 }
 
 } // namespace hotaru

@@ -7,7 +7,6 @@
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/shared_section_win32.h"
-#include "loader/layout_loader.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell_win32.h"
@@ -111,7 +110,7 @@ LRESULT run_creation_sequence(HWND window) {
 } // namespace
 
 void load_settings_into_block() {
-    report_load_result(load_settings(*block_view), nullptr);
+    report_settings_load(load_settings(*block_view), nullptr);
 }
 
 void exit_program() {

@@ -24,9 +24,9 @@ void apply_hook_state(bool state);
 // On exactly when the block's layout field is non-empty.
 bool hook_state_from_layout();
 
-// load_settings into the block, then the loader's message, if any, with no owner. The message
-// comes once the load has finished with the block, so what its nested message loop delivers
-// (an exit, a reload, the settings dialog) finds the block whole.
+// load_settings into the block, then its message, if any, with no owner. The message comes once
+// the load has finished with the block, so what its nested message loop delivers (an exit, a
+// reload, the settings dialog) finds the block whole; a load meanwhile shows no second message.
 void load_settings_into_block();
 
 // Destroys the main window, which ends the program; an exit asked for while the window is still

@@ -356,40 +356,171 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     EXPECT_EQ(settings_value(session.folder, L"left_continuation"), L"0");
 }
 
-TEST(SettingsDialogEndToEnd, OkWithAMissingLayoutShowsTheMessageThenSavesAnEmptyLayout) {
-    Session session(settings_text("kana.hot", ""));
+// A mistyped layout path, through OK and through 適用: the message names the file that could not
+// be loaded; the tables, the block's path and the file's path stay those of the layout in
+// effect, conversion stays on, and the dialog shows that path again. The other settings apply.
+TEST(SettingsDialogEndToEnd, AMistypedLayoutPathKeepsTheLoadedOne) {
+    for (const int button : {IDOK, IDC_APPLY}) {
+        SCOPED_TRACE(button == IDOK ? "OK" : "適用");
+        Session session(settings_text("kana.hot", ""));
+        ASSERT_TRUE(session.start());
+        SettingsDialog dialog = open_by_menu(*session.program);
+        ASSERT_TRUE(complete(dialog));
+
+        const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
+        type_over(edit, L"kana2.hot");
+        ASSERT_TRUE(wait_until([&] { return window_text(edit) == L"kana2.hot"; }));
+        click_box(dialog.option_box(0));             // left 連続シフト 1 -> 0
+        click_box(dialog.layout(IDC_ALPHABET_KANA)); // 0 -> 1
+        ASSERT_TRUE(wait_until([&] { return checked(dialog.option_box(0)) == 0; }));
+        press_button(dialog.window, button);
+
+        const HWND box = wait_for_dialog(*session.program, loader_caption);
+        ASSERT_NE(box, nullptr) << "the loader's message";
+        EXPECT_EQ(message_box_text(box), std::wstring(missing_layout_text) + L"\n" +
+                                             (session.folder.path / L"kana2.hot").wstring());
+        EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.window);
+        press_button(box, IDOK);
+        if (button == IDOK) {
+            ASSERT_TRUE(closes(dialog.window)) << "the dialog closes after the message";
+            ASSERT_TRUE(wait_until([&] { return hook_calls(session.folder).size() == 2; }));
+            EXPECT_EQ(hook_calls(session.folder).back(), (HookCall{1, 1}))
+                << "the layout in effect: conversion on";
+            dialog = open_by_menu(*session.program);
+            ASSERT_TRUE(complete(dialog));
+        } else {
+            ASSERT_TRUE(wait_until_gone(box));
+        }
+        EXPECT_EQ(window_text(dialog.layout(IDC_LAYOUT_EDIT)), L"kana.hot");
+
+        const auto block = block_now();
+        EXPECT_EQ(layout_of(*block), u"kana.hot");
+        EXPECT_EQ(first_key_codes(*block), 1u) << "the tables stay";
+        EXPECT_EQ(block->left_continuation, 0);
+        EXPECT_EQ(block->alphabet_kana, 1);
+        EXPECT_EQ(settings_value(session.folder, L"layout"), L"kana.hot");
+        EXPECT_EQ(settings_value(session.folder, L"left_continuation"), L"0");
+        EXPECT_EQ(settings_value(session.folder, L"alphabet_kana"), L"1");
+        press_button(dialog.window, IDCANCEL);
+        ASSERT_TRUE(closes(dialog.window));
+    }
+}
+
+// A start with the layout file missing: nothing is loaded, but the dialog shows the configured
+// path so the user can mend it, and an OK with it unchanged keeps it in the file.
+TEST(SettingsDialogEndToEnd, AStartWithTheLayoutMissingKeepsItsPath) {
+    Session session(settings_text("layouts\\kana.hot", "right_on=0\r\n"));
+    session.program.emplace(session.folder);
+    ASSERT_NE(wait_for_main_window(*session.program), nullptr);
+    HWND box = wait_for_dialog(*session.program, loader_caption);
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
+    EXPECT_EQ(layout_of(*block_now()), u"");
+
+    SettingsDialog dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    EXPECT_EQ(window_text(dialog.layout(IDC_LAYOUT_EDIT)), L"layouts\\kana.hot");
+    press_button(dialog.window, IDOK);
+    box = wait_for_dialog(*session.program, loader_caption);
+    ASSERT_NE(box, nullptr);
+    press_button(box, IDOK);
+    ASSERT_TRUE(closes(dialog.window));
+    EXPECT_EQ(settings_value(session.folder, L"layout"), L"layouts\\kana.hot");
+    EXPECT_EQ(settings_value(session.folder, L"right_on"), L"0");
+    EXPECT_EQ(block_now()->hook_enabled, 0) << "still nothing loaded: conversion off";
+
+    // Mended: the file is put where the path says, and OK loads it.
+    fs::create_directory(session.folder.path / L"layouts");
+    fs::copy_file(session.folder.path / L"kana.hot", session.folder.path / L"layouts/kana.hot");
+    dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    press_button(dialog.window, IDOK);
+    ASSERT_TRUE(closes(dialog.window));
+    ASSERT_TRUE(wait_until([] { return block_now()->hook_enabled == 1; }));
+    EXPECT_EQ(layout_of(*block_now()), u"layouts\\kana.hot");
+}
+
+// Another program writes a path with line ends and values no control offers into the block:
+// OK saves what the dialog shows and the path the file had, each line its own key.
+TEST(SettingsDialogEndToEnd, OkAfterAForeignWriteSavesCheckedValues) {
+    Session session(settings_text("kana.hot", "thumb_shift_range=40\r\n"));
     ASSERT_TRUE(session.start());
+    {
+        HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, as_wide(section_name));
+        ASSERT_NE(section, nullptr);
+        auto* block = static_cast<LayoutBlock*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+        ASSERT_NE(block, nullptr);
+        const std::u16string path = u"x.hot\r\n[parameter]\r\nkey_repeat=0";
+        path.copy(block->layout, path.size());
+        block->layout[path.size()] = 0;
+        block->key_repeat = 66;
+        block->left_on = 7;
+        block->left_thumb_shift = -338813084;
+        block->thumb_shift_range = 1000000;
+        UnmapViewOfFile(block);
+        CloseHandle(section);
+    }
     const SettingsDialog dialog = open_by_menu(*session.program);
     ASSERT_TRUE(complete(dialog));
-
-    const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
-    type_over(edit, L"missing.hot");
-    ASSERT_TRUE(wait_until([&] { return window_text(edit) == L"missing.hot"; }));
-    click_box(dialog.option_box(0));             // left 連続シフト 1 -> 0
-    click_box(dialog.layout(IDC_ALPHABET_KANA)); // 0 -> 1
-    ASSERT_TRUE(wait_until([&] { return checked(dialog.option_box(0)) == 0; }));
+    EXPECT_EQ(window_text(dialog.layout(IDC_LAYOUT_EDIT)), L"kana.hot");
     press_button(dialog.window, IDOK);
+    ASSERT_TRUE(closes(dialog.window));
+    const std::u16string file = read_settings(session.folder);
+    EXPECT_EQ(file, u"[parameter]\r\nlayout=kana.hot\r\nkey_repeat=1\r\nalphabet_kana=0\r\n"
+                    u"left_thumb_shift=2\r\nright_thumb_shift=3\r\nleft_continuation=1\r\n"
+                    u"right_continuation=1\r\nleft_on=1\r\nright_on=1\r\nleft_repeat=1\r\n"
+                    u"right_repeat=1\r\nthumb_shift_range=100\r\n");
+}
 
-    const HWND box = wait_for_dialog(*session.program, loader_caption);
-    ASSERT_NE(box, nullptr) << "the loader's message";
-    EXPECT_EQ(message_box_text(box), missing_layout_text);
+// A settings file that could not be read at start: the first save asks before it replaces the
+// file. No keeps the file as it is (the settings still take effect); yes replaces it.
+TEST(SettingsDialogEndToEnd, TheFirstSaveAfterAnUnreadableSettingsFileAsks) {
+    Session session(settings_text("kana.hot", "key_repeat=0\r\n"));
+    const fs::path ini = session.folder.path / L"hotaru.ini";
+    const std::string old_bytes = read_file(ini);
+    HANDLE held =
+        CreateFileW(ini.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    session.program.emplace(session.folder);
+    ASSERT_NE(wait_for_main_window(*session.program), nullptr);
+    HWND box = wait_for_dialog(*session.program, L"ほたる64");
+    ASSERT_NE(box, nullptr) << "the settings file's message";
     press_button(box, IDOK);
-    ASSERT_TRUE(closes(dialog.window)) << "the dialog closes after the message";
-    ASSERT_TRUE(wait_until([&] {
-        const std::vector<HookCall> calls = hook_calls(session.folder);
-        return !calls.empty() && calls.back() == HookCall{0, 0};
-    })) << "no layout: conversion off";
+    ASSERT_TRUE(wait_until_gone(box));
+    CloseHandle(held);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
 
-    const auto block = block_now();
-    EXPECT_EQ(layout_of(*block), u"");
-    EXPECT_EQ(block->left_continuation, 0);
-    EXPECT_EQ(block->alphabet_kana, 1);
-    EXPECT_EQ(block->hook_enabled, 0);
-    EXPECT_TRUE(fs::exists(session.folder.path / L"hotaru.ini"));
-    EXPECT_EQ(settings_value(session.folder, L"layout"), L"");
-    EXPECT_EQ(settings_value(session.folder, L"left_continuation"), L"0");
-    EXPECT_EQ(settings_value(session.folder, L"alphabet_kana"), L"1");
-    EXPECT_EQ(settings_value(session.folder, L"right_thumb_shift"), L"3");
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "no" : "yes");
+        const SettingsDialog dialog = open_by_menu(*session.program);
+        ASSERT_TRUE(complete(dialog));
+        const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
+        type_over(edit, L"kana.hot");
+        ASSERT_TRUE(wait_until([&] { return window_text(edit) == L"kana.hot"; }));
+        press_button(dialog.window, IDOK);
+        box = wait_for_dialog(*session.program, L"ほたる64");
+        ASSERT_NE(box, nullptr) << "the question";
+        EXPECT_TRUE(message_box_text(box).ends_with(ini.wstring()));
+        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+        press_button(box, answer);
+        ASSERT_TRUE(closes(dialog.window));
+        ASSERT_TRUE(wait_until([] { return block_now()->hook_enabled == 1; }))
+            << "the layout loaded either way";
+        if (answer == IDNO) {
+            EXPECT_EQ(read_file(ini), old_bytes) << "the file as it was";
+        } else {
+            EXPECT_EQ(settings_value(session.folder, L"layout"), L"kana.hot");
+            EXPECT_EQ(settings_value(session.folder, L"key_repeat"), L"1");
+        }
+    }
+    // Once replaced, the file is the program's own: the next save asks nothing.
+    const SettingsDialog dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    ASSERT_TRUE(apply(session, dialog));
+    press_button(dialog.window, IDCANCEL);
+    ASSERT_TRUE(closes(dialog.window));
 }
 
 TEST(SettingsDialogEndToEnd, ReopeningShowsTheBlockAsATrayReloadLeftIt) {
@@ -592,7 +723,8 @@ TEST(SettingsDialogEndToEnd, ExitChosenWhileApplysMessageWaitsEndsTheProgramAtOn
     press_button(dialog.window, IDC_APPLY);
     const HWND box = wait_for_dialog(*session.program, loader_caption);
     ASSERT_NE(box, nullptr) << "the loader's message";
-    EXPECT_EQ(settings_value(session.folder, L"layout"), L"") << "Apply saved before its message";
+    EXPECT_EQ(settings_value(session.folder, L"layout"), L"kana.hot")
+        << "Apply saved before its message, keeping the loaded path";
     EXPECT_EQ(settings_value(session.folder, L"left_on"), L"0");
 
     post_command(*session.program, IDM_EXIT);
@@ -695,14 +827,15 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
         const fs::path settings_file = session.folder.path / L"hotaru.ini";
         const std::string old_bytes = folder_in_place ? "" : read_file(settings_file);
         if (folder_in_place) {
-            // No settings to read: the defaults, and the loader's message about no layout.
+            // A settings file that cannot be read: the defaults, and the message that says so.
             fs::remove(settings_file);
             fs::create_directory(settings_file);
             session.program.emplace(session.folder);
             ASSERT_NE(wait_for_main_window(*session.program), nullptr);
-            const HWND start_up_box = wait_for_dialog(*session.program, loader_caption);
+            const HWND start_up_box = wait_for_dialog(*session.program, L"ほたる64");
             ASSERT_NE(start_up_box, nullptr);
             press_button(start_up_box, IDOK);
+            ASSERT_TRUE(wait_until_gone(start_up_box));
             ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
         } else {
             ASSERT_TRUE(session.start());
@@ -723,6 +856,12 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
                    checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
         }));
         press_button(dialog.window, IDC_APPLY);
+        if (folder_in_place) {
+            const HWND question = wait_for_dialog(*session.program, L"ほたる64");
+            ASSERT_NE(question, nullptr) << "whether to replace the file that could not be read";
+            press_button(question, IDYES);
+            ASSERT_TRUE(wait_until_gone(question));
+        }
         const HWND box = wait_for_dialog(*session.program, L"ほたる64");
         ASSERT_NE(box, nullptr) << "the save's message";
         const std::wstring text = message_box_text(box);

@@ -104,84 +104,154 @@ class LayoutLoaderTest : public ::testing::Test {
     wchar_t previous_directory[MAX_PATH] = {};
 };
 
-TEST_F(LayoutLoaderTest, FileThatDoesNotOpenLeavesTheTablesAndClearsLayout) {
+TEST_F(LayoutLoaderTest, FileThatCannotBeLoadedLeavesTheBlockAsItWas) {
     write_file(scratch + L"good.hot", "[シフト無し]\r\nあ,い,2う\r\n[2右親指シフト]\r\nか,\r\n");
     CreateDirectoryW((scratch + L"folder.hot").c_str(), nullptr);
+    write_file(scratch + L"sectionless.hot", "[メモ]\r\nあ,\r\n[シフト無]\r\nい,\r\n");
+    write_file(scratch + L"empty.hot", "");
+    write_file(scratch + L"absent_sections.hot", "[シフト無し]\r\nあ\r\nい,う\r\n[小指シフト]\r\n");
+    // A UTF-8 file whose one stray byte sits in a row: no section is left under Shift-JIS.
+    write_file(scratch + L"stray_in_a_row.hot", "[シフト無し]\r\nあ,\xE9\r\n");
+    HANDLE held = CreateFileW((scratch + L"held.hot").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     struct Case {
         const char* rule;
         std::wstring path;
+        LoadResult result;
+        std::wstring file;
     };
     const Case cases[] = {
-        {"missing file", scratch + L"missing.hot"},
-        {"missing relative file", L"loader_scratch\\missing.hot"},
-        {"empty path names the executable's directory", L""},
-        {"a directory", scratch + L"folder.hot"},
+        {"missing file", scratch + L"missing.hot", LoadResult::missing_file,
+         scratch + L"missing.hot"},
+        {"missing relative file", L"loader_scratch\\missing.hot", LoadResult::missing_file,
+         scratch + L"missing.hot"},
+        {"empty path names the executable's directory", L"", LoadResult::missing_file,
+         executable_directory},
+        {"a directory", scratch + L"folder.hot", LoadResult::missing_file, scratch + L"folder.hot"},
+        {"held by another program without sharing", scratch + L"held.hot",
+         LoadResult::unreadable_file, scratch + L"held.hot"},
+        {"none of the sections the loader reads", scratch + L"sectionless.hot",
+         LoadResult::no_sections, scratch + L"sectionless.hot"},
+        {"an empty file", scratch + L"empty.hot", LoadResult::no_sections, scratch + L"empty.hot"},
+        {"only sections that count as absent", scratch + L"absent_sections.hot",
+         LoadResult::no_sections, scratch + L"absent_sections.hot"},
+        {"a stray byte in a row", scratch + L"stray_in_a_row.hot", LoadResult::no_sections,
+         scratch + L"stray_in_a_row.hot"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(load_layout_file(to_utf16(scratch + L"good.hot"), *block), LoadResult::loaded);
+        ASSERT_EQ(load_layout_file(to_utf16(scratch + L"good.hot"), *block).result,
+                  LoadResult::loaded);
         ASSERT_EQ(cell(*block, 2, 2, 0).count, 1u) << "the previous layout is loaded";
         const std::int32_t highest_before = highest_layer;
         auto before = std::make_unique<LayoutBlock>(*block);
-        before->layout[0] = 0;
 
-        EXPECT_EQ(load_layout_file(to_utf16(c.path), *block), LoadResult::missing_file) << c.rule;
-        EXPECT_EQ(layout_field(), u"") << c.rule;
+        const LoadOutcome outcome = load_layout_file(to_utf16(c.path), *block);
+        EXPECT_EQ(outcome.result, c.result) << c.rule;
+        EXPECT_EQ(outcome.file, c.file) << c.rule;
+        EXPECT_EQ(layout_field(), to_utf16(scratch + L"good.hot")) << c.rule << ": the path stays";
         EXPECT_EQ(std::memcmp(before.get(), block.get(), sizeof(LayoutBlock)), 0)
             << c.rule << ": the tables, flags and working fields stay";
         EXPECT_EQ(highest_layer, highest_before) << c.rule;
     }
+    CloseHandle(held);
 }
 
-// An editor may keep the file open while the user tries it: the file is there, and it is read
-// whenever the holder lets others read it.
-TEST_F(LayoutLoaderTest, FileHeldOpenByAnotherProgramIsPresent) {
+// An editor may keep the file open while the user tries it: the file is read whenever the holder
+// lets others read it; otherwise it is there but cannot be read, and nothing changes.
+TEST_F(LayoutLoaderTest, FileHeldOpenByAnotherProgram) {
     const std::wstring path = scratch + L"held.hot";
     write_file(path, small_layout);
     struct Case {
         const char* holder;
         DWORD sharing;
+        LoadResult result;
         std::uint32_t codes_on_key_0;
+        DWORD error;
     };
     const Case cases[] = {
-        {"shares everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 1},
-        {"shares reading", FILE_SHARE_READ, 1},
-        {"shares reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, 1},
-        {"shares nothing: present, nothing to read", 0, 0},
+        {"shares everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         LoadResult::loaded, 1, ERROR_SUCCESS},
+        {"shares reading", FILE_SHARE_READ, LoadResult::loaded, 1, ERROR_SUCCESS},
+        {"shares reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, LoadResult::loaded, 1,
+         ERROR_SUCCESS},
+        {"shares nothing: there, but unreadable", 0, LoadResult::unreadable_file, 7,
+         ERROR_SHARING_VIOLATION},
     };
     for (const Case& c : cases) {
         cell(*block, 0, 0, 0).count = 7;
+        block->layout[0] = 0;
         HANDLE held =
             CreateFileW(path.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.holder;
-        EXPECT_EQ(load_layout_file(to_utf16(path), *block), LoadResult::loaded) << c.holder;
+        const LoadOutcome outcome = load_layout_file(to_utf16(path), *block);
         CloseHandle(held);
-        EXPECT_EQ(layout_field(), to_utf16(path)) << c.holder;
+        EXPECT_EQ(outcome.result, c.result) << c.holder;
+        EXPECT_EQ(outcome.error, c.error) << c.holder;
+        EXPECT_EQ(layout_field(), c.result == LoadResult::loaded ? to_utf16(path) : u"")
+            << c.holder;
         EXPECT_EQ(cell(*block, 0, 0, 0).count, c.codes_on_key_0) << c.holder;
     }
 }
 
-// Both failures as the user sees them: the loader's caption, one OK button, owned by the window
-// the caller names (the settings dialog) or by none.
+// Bytes an editor left in a UTF-8 file where the loader does not look: the file still loads as
+// UTF-8.
+TEST_F(LayoutLoaderTest, StrayByteInACommentKeepsTheFileUtf8) {
+    write_file(scratch + L"stray.hot", "; caf\xE9\r\n[シフト無し]\r\n; \xE9t\xE9\r\nあ,い\r\n");
+    const LoadOutcome outcome = load_layout_file(to_utf16(scratch + L"stray.hot"), *block);
+    EXPECT_EQ(outcome.result, LoadResult::loaded);
+    ASSERT_EQ(cell(*block, 0, 0, 1).count, 1u);
+    EXPECT_EQ(cell(*block, 0, 0, 1).codes[0], 0x12) << "い";
+}
+
+// The failures as the user sees them: the loader's caption, one OK button, the file named,
+// owned by the window the caller names (the settings dialog) or by none.
 TEST_F(LayoutLoaderTest, ReportShowsTheFailureModalToTheGivenOwner) {
     // Shown, as the settings dialog that owns the box in the program is.
     HWND owner = CreateWindowW(L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
                                100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
+    const std::wstring file = L"C:\\配列\\nicola2.hot";
+    const std::wstring sharing_reason = [] {
+        wchar_t* text = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                           FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&text), 0,
+                       nullptr);
+        std::wstring reason = text != nullptr ? text : L"";
+        LocalFree(text);
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) {
+            reason.pop_back();
+        }
+        return reason;
+    }();
     struct Case {
-        LoadResult result;
+        LoadOutcome outcome;
         HWND owner;
         std::vector<std::wstring> texts;
     };
     const Case cases[] = {
-        {LoadResult::missing_file, nullptr, {missing_file}},
-        {LoadResult::name_too_long, nullptr, {name_too_long}},
-        {LoadResult::missing_file, owner, {missing_file}},
-        {LoadResult::loaded, nullptr, {}},
+        {{LoadResult::missing_file, file, ERROR_FILE_NOT_FOUND},
+         nullptr,
+         {std::wstring(missing_file) + L"\n" + file}},
+        {{LoadResult::unreadable_file, file, ERROR_SHARING_VIOLATION},
+         nullptr,
+         {L"配列定義ファイルを読み込めません\n" + file + L"\n\n" + sharing_reason}},
+        {{LoadResult::no_sections, file, ERROR_SUCCESS},
+         nullptr,
+         {L"配列定義ファイルに配列がありません\n" + file +
+          L"\n\n[シフト無し] などの配列の節が見つかりませんでした。"
+          L"文字コードは UTF-8、UTF-16、シフト JIS のどれかで保存してください。"}},
+        {{LoadResult::name_too_long, file, ERROR_SUCCESS}, nullptr, {name_too_long}},
+        {{LoadResult::missing_file, file, ERROR_FILE_NOT_FOUND},
+         owner,
+         {std::wstring(missing_file) + L"\n" + file}},
+        {{LoadResult::loaded, file, ERROR_SUCCESS}, nullptr, {}},
     };
     for (const Case& c : cases) {
         MessageBoxWatcher watcher;
-        report_load_result(c.result, c.owner);
+        report_load_outcome(c.outcome, c.owner);
         EXPECT_EQ(watcher.texts(), c.texts);
         for (const auto& box : watcher.boxes()) {
             EXPECT_EQ(box.buttons, 1);
@@ -200,7 +270,8 @@ TEST_F(LayoutLoaderTest, RelativePathIsTakenFromTheExecutablesDirectory) {
     write_file(elsewhere + L"loader_scratch\\layouts\\std.hot", "[シフト無し]\r\nい,う\r\n");
     ASSERT_TRUE(SetCurrentDirectoryW(elsewhere.c_str()));
 
-    EXPECT_EQ(load_layout_file(u"loader_scratch\\layouts\\std.hot", *block), LoadResult::loaded);
+    EXPECT_EQ(load_layout_file(u"loader_scratch\\layouts\\std.hot", *block).result,
+              LoadResult::loaded);
     EXPECT_EQ(layout_field(), u"loader_scratch\\layouts\\std.hot") << "kept relative";
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
     EXPECT_EQ(cell(*block, 0, 0, 1).count, 0u) << "read from the executable's directory";
@@ -209,7 +280,7 @@ TEST_F(LayoutLoaderTest, RelativePathIsTakenFromTheExecutablesDirectory) {
 TEST_F(LayoutLoaderTest, AbsolutePathIsUsedAndStoredUnchanged) {
     write_file(scratch + L"std.hot", small_layout);
     const std::wstring path = scratch + L"std.hot";
-    EXPECT_EQ(load_layout_file(to_utf16(path), *block), LoadResult::loaded);
+    EXPECT_EQ(load_layout_file(to_utf16(path), *block).result, LoadResult::loaded);
     EXPECT_EQ(layout_field(), to_utf16(path));
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
     EXPECT_EQ(block->mode_defined[0], 1);
@@ -225,7 +296,7 @@ TEST_F(LayoutLoaderTest, PathLengthDecidesWhetherLayoutIsStored) {
         ASSERT_EQ(path.size(), c.length);
         std::memset(block->layout, 0, sizeof block->layout);
         cell(*block, 0, 0, 0).count = 0;
-        const LoadResult result = load_layout_file(to_utf16(path), *block);
+        const LoadResult result = load_layout_file(to_utf16(path), *block).result;
         if (c.length < 260) {
             EXPECT_EQ(result, LoadResult::loaded) << c.length;
             EXPECT_EQ(layout_field(), to_utf16(path)) << c.length;
@@ -237,7 +308,7 @@ TEST_F(LayoutLoaderTest, PathLengthDecidesWhetherLayoutIsStored) {
             EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << c.length << ": the new tables stay";
         } else {
             EXPECT_EQ(result, LoadResult::missing_file) << c.length;
-            EXPECT_EQ(layout_field(), u"") << c.length;
+            EXPECT_EQ(layout_field(), u"") << c.length << ": as before the load";
         }
     }
 }
@@ -251,7 +322,8 @@ TEST_F(LayoutLoaderTest, LargeFileLoads) {
     }
     text += small_layout;
     write_file(scratch + L"large.hot", text);
-    EXPECT_EQ(load_layout_file(to_utf16(scratch + L"large.hot"), *block), LoadResult::loaded);
+    EXPECT_EQ(load_layout_file(to_utf16(scratch + L"large.hot"), *block).result,
+              LoadResult::loaded);
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
 }
 

@@ -17,6 +17,8 @@ using namespace std::string_literals;
 
 constexpr std::size_t section_buffer_units = 4096;
 constexpr char16_t untouched = 0xAAAA;
+// "[シフト無し]" in Shift-JIS: a section the loader reads, whose header is no UTF-8.
+#define SHIFT_JIS_HEADER "[\x83V\x83t\x83g\x96\xB3\x82\xB5]"
 
 std::span<const unsigned char> as_bytes(const std::string& bytes) {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
@@ -155,6 +157,46 @@ TEST(SectionReader, Encodings) {
         EXPECT_EQ(read(file, u"シフト無し").text(), expected) << c.rule;
         EXPECT_EQ(read(file, 0, 0).text(), expected) << c.rule;
         EXPECT_EQ(file.encoding, c.encoding) << c.rule;
+    }
+}
+
+// An editor's stray byte in a UTF-8 file: in a comment line, which no section hands out, the file
+// stays UTF-8 and its sections load; anywhere else the file is Shift-JIS, as every real Shift-JIS
+// layout is by its headers.
+TEST(SectionReader, StrayBytesWhereTheLoaderLooksDecideTheEncoding) {
+    const std::string many_broken_comments = [] {
+        std::string text = "[シフト無し]\nあ,い\n";
+        for (int n = 0; n < 1025; ++n) {
+            text += "; caf\xE9\n";
+        }
+        return text;
+    }();
+    const struct {
+        const char* rule;
+        std::string file;
+        TextEncoding encoding;
+        std::u16string no_shift;
+    } cases[] = {
+        {"a comment line in a section the loader reads", "[シフト無し]\n; caf\xE9\nあ,い\n",
+         TextEncoding::utf8, u"あ,い\0"s},
+        {"a comment before the first header", "; caf\xE9\n[シフト無し]\nあ,い\n",
+         TextEncoding::utf8, u"あ,い\0"s},
+        {"an indented comment in a section the loader never reads",
+         "[メモ]\n  ;caf\xE9\n[シフト無し]\nあ,い\n", TextEncoding::utf8, u"あ,い\0"s},
+        {"a line of a section the loader never reads", "[メモ]\ncaf\xE9\n[シフト無し]\nあ,い\n",
+         TextEncoding::shift_jis, u""s},
+        {"a row the loader reads", "[シフト無し]\nあ,\xE9\n", TextEncoding::shift_jis, u""s},
+        {"a header", "[メモ\xE9]\n[シフト無し]\nあ,い\n", TextEncoding::shift_jis, u""s},
+        {"more ill-formed parts than a stray byte or two", many_broken_comments,
+         TextEncoding::shift_jis, u""s},
+        {"a Shift-JIS layout with Shift-JIS comments",
+         "; \x83\x81\x83\x82\n" SHIFT_JIS_HEADER "\n; \x83\x81\x83\x82\n\x82\xA0,\x82\xA2\n",
+         TextEncoding::shift_jis, u"あ,い\0"s},
+    };
+    for (const auto& c : cases) {
+        const SectionFile file = decode_section_file(as_bytes(c.file));
+        EXPECT_EQ(file.encoding, c.encoding) << c.rule;
+        EXPECT_EQ(read(file, 0, 0).text(), c.no_shift) << c.rule;
     }
 }
 

@@ -105,6 +105,7 @@ class SettingsStoreTest : public ::testing::Test {
         block->left_on = block->right_on = 1;
         block->left_repeat = block->right_repeat = 1;
         block->thumb_shift_range = 50;
+        keep_configured_layout(layout);
     }
 
     std::wstring ini;
@@ -136,10 +137,15 @@ void PrintTo(const Options& o, std::ostream* out) {
 TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndLoadsTheEmptyPath) {
     std::memset(block.get(), 0x5A, sizeof(LayoutBlock));
     fill_scan_to_key(*block);
-    EXPECT_EQ(load_settings(*block), LoadResult::missing_file)
+    const SettingsLoadOutcome outcome = load_settings(*block);
+    EXPECT_EQ(outcome.settings, SettingsRead::read) << "a missing file is no error";
+    ASSERT_TRUE(outcome.layout);
+    EXPECT_EQ(outcome.layout->result, LoadResult::missing_file)
         << "the loader was called with the empty path";
+    EXPECT_EQ(outcome.layout->file, program_relative_path(L""));
     EXPECT_EQ(options_of(*block), defaults);
-    EXPECT_EQ(block->layout[0], 0);
+    EXPECT_EQ(block->layout[0], 0x5A5A) << "the failed load leaves `layout` as it was";
+    EXPECT_EQ(configured_layout(), u"");
 }
 
 TEST_F(SettingsStoreTest, ValuesAreStoredAsTheKeyTypeSays) {
@@ -186,7 +192,7 @@ TEST_F(SettingsStoreTest, LayoutValueIsCutTo259Characters) {
         value += static_cast<char>(c); // the build tree's path is ASCII
     }
     write_bytes(ini, "[parameter]\r\nlayout=" + value + "\r\n");
-    EXPECT_EQ(load_settings(*block), LoadResult::loaded);
+    EXPECT_EQ(load_settings(*block).layout->result, LoadResult::loaded);
     EXPECT_EQ(std::u16string(block->layout), to_utf16(path));
 }
 
@@ -208,8 +214,8 @@ TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrder) {
 TEST_F(SettingsStoreTest, SavedValuesReadBackThroughTheProfileFunctions) {
     set_defaults(u"layouts\\配列　ほたる.hot");
     block->key_repeat = 0;
-    block->left_thumb_shift = -12;
-    block->thumb_shift_range = 2147483647;
+    block->left_thumb_shift = 6;
+    block->thumb_shift_range = 100;
     save_settings(*block);
     wchar_t value[MAX_PATH] = {};
     GetPrivateProfileStringW(L"parameter", L"layout", L"", value, MAX_PATH, ini.c_str());
@@ -217,10 +223,10 @@ TEST_F(SettingsStoreTest, SavedValuesReadBackThroughTheProfileFunctions) {
     EXPECT_EQ(GetPrivateProfileIntW(L"parameter", L"key_repeat", 9, ini.c_str()), 0u);
     EXPECT_EQ(
         static_cast<int>(GetPrivateProfileIntW(L"parameter", L"left_thumb_shift", 9, ini.c_str())),
-        -12);
+        6);
     EXPECT_EQ(
         static_cast<int>(GetPrivateProfileIntW(L"parameter", L"thumb_shift_range", 9, ini.c_str())),
-        2147483647);
+        100);
 }
 
 TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
@@ -232,20 +238,97 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
 
     auto loaded = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*loaded);
-    EXPECT_EQ(load_settings(*loaded), LoadResult::loaded) << "the layout was found";
+    EXPECT_EQ(load_settings(*loaded).layout->result, LoadResult::loaded) << "the layout was found";
     EXPECT_EQ(std::u16string(loaded->layout), to_utf16(relative));
     EXPECT_EQ(cell(*loaded, 0, 0, 0).count, 1u);
     EXPECT_EQ(options_of(*loaded), options_of(*block));
 }
 
-TEST_F(SettingsStoreTest, SaveAfterFailedLoadWritesEmptyLayout) {
+// A layout that fails to load never erases its path from the file: the user can mend it.
+TEST_F(SettingsStoreTest, SaveAfterFailedLoadKeepsTheConfiguredPath) {
     write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n");
-    EXPECT_EQ(load_settings(*block), LoadResult::missing_file);
+    EXPECT_EQ(load_settings(*block).layout->result, LoadResult::missing_file);
+    EXPECT_EQ(block->layout[0], 0) << "nothing is loaded";
+    EXPECT_EQ(configured_layout(), u"missing.hot");
     save_settings(*block);
     const auto lines = utf16_lines(read_bytes(ini));
     ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[1], L"layout=");
+    EXPECT_EQ(lines[1], L"layout=missing.hot");
     EXPECT_EQ(lines[8], L"left_on=0");
+}
+
+// Another program can write anything into the block: the save writes what the dialog could
+// have chosen, and the path the file keeps, never the block's.
+TEST_F(SettingsStoreTest, SaveWritesCheckedValues) {
+    set_defaults(u"std.hot");
+    for (char16_t& unit : block->layout) {
+        unit = u'A';
+    }
+    std::char_traits<char16_t>::copy(block->layout, u"x.hot\r\n[parameter]\r\nkey_repeat=0", 31);
+    block->key_repeat = 66;
+    block->alphabet_kana = 7;
+    block->left_thumb_shift = -338813084;
+    block->right_thumb_shift = 7;
+    block->left_continuation = 0;
+    block->right_on = 255;
+    block->thumb_shift_range = 1000000;
+    save_settings(*block);
+    const std::vector<std::wstring> expected{
+        L"[parameter]",         L"layout=std.hot",       L"key_repeat=1",
+        L"alphabet_kana=1",     L"left_thumb_shift=2",   L"right_thumb_shift=3",
+        L"left_continuation=0", L"right_continuation=1", L"left_on=1",
+        L"right_on=1",          L"left_repeat=1",        L"right_repeat=1",
+        L"thumb_shift_range=50"};
+    EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
+
+    struct Case {
+        std::int32_t range;
+        const wchar_t* line;
+    };
+    for (const Case& c : {Case{0, L"thumb_shift_range=0"}, Case{100, L"thumb_shift_range=100"},
+                          Case{-1, L"thumb_shift_range=50"}, Case{101, L"thumb_shift_range=50"}}) {
+        block->thumb_shift_range = c.range;
+        save_settings(*block);
+        EXPECT_EQ(utf16_lines(read_bytes(ini)).back(), c.line) << c.range;
+    }
+}
+
+TEST_F(SettingsStoreTest, PathWithAControlCharacterIsNeverKept) {
+    set_defaults(u"std.hot");
+    for (const char16_t* path : {u"x.hot\r\n[other]", u"a\tb.hot", u"\x7F.hot"}) {
+        keep_configured_layout(path);
+        EXPECT_EQ(configured_layout(), u"std.hot");
+    }
+    keep_configured_layout(u"");
+    EXPECT_EQ(configured_layout(), u"") << "the empty path is a path";
+}
+
+// A settings file that is there but cannot be read: the options get their defaults, no layout is
+// loaded (the tables and `layout` stay), and the message names the file and the reason.
+TEST_F(SettingsStoreTest, UnreadableFileGivesTheDefaultsAndLoadsNoLayout) {
+    write_layout(L"settings_scratch\\std.hot");
+    write_bytes(ini, "[parameter]\r\nlayout=settings_scratch\\std.hot\r\nkey_repeat=0\r\n");
+    ASSERT_EQ(load_settings(*block).layout->result, LoadResult::loaded);
+    ASSERT_EQ(block->key_repeat, 0);
+    block->left_thumb_shift = 5;
+    HANDLE held = CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const SettingsLoadOutcome outcome = load_settings(*block);
+    EXPECT_EQ(outcome.settings, SettingsRead::unreadable);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(outcome.layout) << "no layout load, so no layout message";
+    EXPECT_EQ(options_of(*block), defaults);
+    EXPECT_EQ(std::u16string(block->layout), u"settings_scratch\\std.hot");
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
+
+    MessageBoxWatcher watcher(L"ほたる64");
+    report_settings_load(outcome, nullptr);
+    CloseHandle(held);
+    const std::vector<std::wstring> texts = watcher.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(L"設定ファイルを読み込めませんでした。\n" + ini + L"\n\n"))
+        << "the file named";
+    EXPECT_TRUE(texts[0].ends_with(L"既定の設定で動作します。"));
 }
 
 TEST_F(SettingsStoreTest, ExtraKeysAndSectionsVanishOnSave) {

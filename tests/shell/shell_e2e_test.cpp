@@ -25,6 +25,17 @@ constexpr wchar_t settings_caption[] = L"設定 - ほたる";
 
 constexpr std::string_view settings_with_layout = "[parameter]\r\nlayout=kana.hot\r\n";
 
+// A handle held for the length of a case (an object of the block's name, a file held open),
+// closed at the end.
+struct NameHolder {
+    HANDLE handle;
+    ~NameHolder() {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+};
+
 // A program started with a small layout: conversion on, one enableHook(1) call.
 struct RunningWithLayout {
     ScratchFolder folder;
@@ -46,11 +57,13 @@ std::u16string layout_now() {
     return block ? layout_of(*block) : u"<no section>";
 }
 
-// Waits for the loader's message box, checks its text and presses OK.
-void dismiss_loader_message(const Program& program, const wchar_t* expected_text) {
+// Waits for the loader's message box, checks that it says `expected_text` of `file`, and
+// presses OK.
+void dismiss_loader_message(const Program& program, const wchar_t* expected_text,
+                            const std::filesystem::path& file) {
     HWND box = wait_for_dialog(program, loader_caption);
     ASSERT_NE(box, nullptr) << "no message box of the loader";
-    EXPECT_EQ(message_box_text(box), expected_text);
+    EXPECT_EQ(message_box_text(box), std::wstring(expected_text) + L"\n" + file.wstring());
     press_button(box, IDOK);
     ASSERT_TRUE(wait_until_gone(box));
 }
@@ -112,15 +125,84 @@ TEST(StartUp, WithoutSettingsFileConversionIsOffAfterTheLoadersMessage) {
     EXPECT_EQ(block->thumb_shift_range, 50);
 }
 
-TEST(StartUp, MissingLayoutFileIsReportedAndLeavesLayoutEmpty) {
+TEST(StartUp, MissingLayoutFileIsReportedByNameAndNothingIsLoaded) {
     ScratchFolder folder;
     write_settings(folder, "[parameter]\r\nlayout=missing.hot\r\n");
     Program program(folder);
     ASSERT_NE(wait_for_main_window(program), nullptr);
-    dismiss_loader_message(program, missing_layout_text);
+    dismiss_loader_message(program, missing_layout_text, folder.path / L"missing.hot");
     ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
     EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
     EXPECT_EQ(layout_now(), u"");
+    EXPECT_EQ(settings_value(folder, L"layout"), L"missing.hot") << "the file keeps the path";
+}
+
+// A layout file that is there but has nothing the loader reads, or that another program holds
+// without sharing: reported by name, nothing loaded, conversion off.
+TEST(StartUp, LayoutFileThatCannotBeReadIsReported) {
+    struct Case {
+        const char* name;
+        std::string_view content;
+        bool held; // by another program, without sharing
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"a UTF-8 file with a stray byte in a row", "[シフト無し]\r\nあ,\xE9\r\n", false,
+         L"配列定義ファイルに配列がありません"},
+        {"held without sharing", "[シフト無し]\r\nあ,\r\n", true,
+         L"配列定義ファイルを読み込めません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        write_settings(folder, settings_with_layout);
+        write_file(folder, L"kana.hot", c.content);
+        const std::wstring layout = (folder.path / L"kana.hot").wstring();
+        const NameHolder held{c.held ? CreateFileW(layout.c_str(), GENERIC_READ, 0, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr)
+                                     : nullptr};
+        Program program(folder);
+        ASSERT_NE(wait_for_main_window(program), nullptr);
+        HWND box = wait_for_dialog(program, loader_caption);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(message_box_text(box).starts_with(std::wstring(c.text) + L"\n" + layout))
+            << "said what and of which file";
+        press_button(box, IDOK);
+        ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+        EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
+        auto block = read_block();
+        ASSERT_TRUE(block);
+        EXPECT_EQ(layout_of(*block), u"");
+        EXPECT_EQ(cell(*block, 0, 0, 0).count, 0u);
+    }
+}
+
+// A settings file that another program holds without sharing: the program says so, names the
+// file, and runs on the defaults without a layout message.
+TEST(StartUp, SettingsFileThatCannotBeReadIsReported) {
+    ScratchFolder folder;
+    write_settings(folder, "[parameter]\r\nlayout=kana.hot\r\nkey_repeat=0\r\n");
+    write_small_layout(folder, L"kana.hot");
+    const std::wstring ini = (folder.path / L"hotaru.ini").wstring();
+    const NameHolder held{
+        CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(held.handle, INVALID_HANDLE_VALUE);
+    Program program(folder);
+    ASSERT_NE(wait_for_main_window(program), nullptr);
+    HWND box = wait_for_dialog(program, L"ほたる64");
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = message_box_text(box);
+    EXPECT_TRUE(text.starts_with(L"設定ファイルを読み込めませんでした。\n" + ini + L"\n\n"))
+        << "the file named";
+    EXPECT_TRUE(text.ends_with(L"既定の設定で動作します。"));
+    EXPECT_EQ(windows_of(program.process_id, L"#32770").size(), 1u) << "no layout message";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+    EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{0, 0}}));
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->key_repeat, 1) << "the default";
+    EXPECT_EQ(layout_of(*block), u"");
 }
 
 TEST(StartUp, SecondStartExitsAtOnceAndLeavesTheFirstRunning) {
@@ -135,28 +217,38 @@ TEST(StartUp, SecondStartExitsAtOnceAndLeavesTheFirstRunning) {
     EXPECT_EQ(hook_enabled_now(), 1);
 }
 
-TEST(StartUp, CopiesUnderDifferentFileNamesBothRun) {
+// A copy under another file name passes the single-instance check, but the block is the first
+// copy's: the second says so and ends, the first runs on.
+TEST(StartUp, ACopyUnderAnotherFileNameDoesNotTakeTheBlock) {
     RunningWithLayout run;
     start_with_layout(run);
     ScratchFolder other_folder(HookLibrary::recording, L"kana64.exe");
     write_settings(other_folder, settings_with_layout);
     write_small_layout(other_folder, L"kana.hot");
     Program other(other_folder);
-    ASSERT_NE(wait_for_main_window(other), nullptr);
-    ASSERT_TRUE(wait_until([&] { return hook_calls(other_folder).size() == 1; }));
+    HWND box = wait_for_dialog(other, L"ほたる64");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_box_text(box), L"共有メモリを作成できませんでした。");
+    press_button(box, IDOK);
+    EXPECT_EQ(wait_for_exit(other), 1u);
+    EXPECT_FALSE(read_file(other_folder.path / L"enableHook.log").starts_with("1"));
+    ASSERT_TRUE(settle(run.program));
     EXPECT_TRUE(is_running(run.program));
-    EXPECT_TRUE(is_running(other));
+    EXPECT_EQ(hook_enabled_now(), 1);
 }
 
-// An object of the block's name made by someone else, closed again at the end.
-struct NameHolder {
-    HANDLE handle;
-    ~NameHolder() {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
-    }
-};
+// The section goes with the process, so a program that was killed leaves nothing behind and the
+// next start comes up as usual.
+TEST(StartUp, AStartAfterTheProgramWasKilledComesUp) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    kill(run.program);
+    ASSERT_FALSE(read_block()) << "no section outlives the program";
+    Program again(run.folder);
+    ASSERT_NE(wait_for_main_window(again), nullptr);
+    ASSERT_TRUE(wait_until([&] { return hook_enabled_now() == 1; }));
+    EXPECT_EQ(layout_now(), u"kana.hot");
+}
 
 // A security descriptor naming `owner_sid` (text form) as the owner, with a DACL open to all.
 struct OwnedBy {
@@ -186,8 +278,8 @@ HANDLE block_section_owned_by(PSID owner, DWORD size = sizeof(LayoutBlock)) {
                               as_wide(section_name));
 }
 
-// No writable view of the full block, or a section of the name that is not the program's own:
-// the program says so and does not start.
+// No writable view of the block, or an object of the block's name made before the program's
+// own (nothing else ever holds the block legitimately): the program says so and does not start.
 TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
     PSID administrators = nullptr;
     ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-544", &administrators));
@@ -204,6 +296,8 @@ TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
         {"a smaller section of this user exists", Holder::section_of_this_user, 4096},
         {"a larger section of this user exists", Holder::section_of_this_user,
          sizeof(LayoutBlock) + 65536},
+        {"a section of the block's size owned by this user, open to everyone",
+         Holder::section_of_this_user, sizeof(LayoutBlock)},
         {"a section of the block's size owned by another account",
          Holder::section_of_another_account, sizeof(LayoutBlock)},
         {"a section of the block's size without an owner", Holder::plain_section,
@@ -241,25 +335,6 @@ TEST(StartUp, WithoutAWritableBlockReportsAndExitsWithOne) {
         EXPECT_FALSE(read_file(folder.path / L"enableHook.log").starts_with("1"));
     }
     LocalFree(administrators);
-}
-
-// A block section of this user that is still there (held by the hook library of an earlier run)
-// is the program's own: it is reused with what it holds.
-TEST(StartUp, ReusesABlockSectionOfThisUser) {
-    std::vector<unsigned char> user = this_user();
-    const NameHolder holder{
-        block_section_owned_by(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)};
-    ASSERT_NE(holder.handle, nullptr);
-    auto* view = static_cast<LayoutBlock*>(MapViewOfFile(holder.handle, FILE_MAP_WRITE, 0, 0, 0));
-    ASSERT_NE(view, nullptr);
-    view->reserved_after_hook_enabled[0] = 0x5A; // never written by the program
-    UnmapViewOfFile(view);
-    RunningWithLayout run;
-    start_with_layout(run);
-    auto block = read_block();
-    ASSERT_TRUE(block);
-    EXPECT_EQ(block->reserved_after_hook_enabled[0], 0x5A);
-    EXPECT_EQ(layout_of(*block), u"kana.hot");
 }
 
 // An editor that keeps the layout file open: the file is there and loads, without a message.
@@ -384,7 +459,7 @@ TEST(Commands, PauseWithoutLayoutDoesNothing) {
     ScratchFolder folder;
     Program program(folder);
     ASSERT_NE(wait_for_main_window(program), nullptr);
-    dismiss_loader_message(program, missing_layout_text);
+    dismiss_loader_message(program, missing_layout_text, folder.path / L"");
     ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
     post_command(program, IDM_PAUSE);
     post_command(program, IDM_PAUSE);
@@ -403,19 +478,22 @@ TEST(Commands, ReloadKeepsTheConversionState) {
     EXPECT_EQ(hook_enabled_now(), 0) << "a reload while paused stays paused";
     EXPECT_EQ(layout_now(), u"kana.hot");
 
-    // Back on, then the layout file disappears: the reload empties `layout` but conversion
-    // stays on, and pause does nothing until a layout is loaded again.
+    // Back on, then the layout file disappears: the reload says so and keeps the tables in
+    // effect with their path, conversion stays on, and pause goes on working.
     post_command(run.program, IDM_PAUSE);
     ASSERT_TRUE(settle(run.program));
     std::filesystem::remove(run.folder.path / L"kana.hot");
     post_command(run.program, IDM_RELOAD);
-    dismiss_loader_message(run.program, missing_layout_text);
+    dismiss_loader_message(run.program, missing_layout_text, run.folder.path / L"kana.hot");
     ASSERT_TRUE(settle(run.program));
-    EXPECT_EQ(layout_now(), u"");
+    EXPECT_EQ(layout_now(), u"kana.hot");
     EXPECT_EQ(hook_enabled_now(), 1);
+    auto block = read_block();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u) << "the tables stay";
     post_command(run.program, IDM_PAUSE);
     ASSERT_TRUE(settle(run.program));
-    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(hook_calls(run.folder), (std::vector<HookCall>{{1, 1}, {0, 0}, {1, 1}, {0, 0}}));
 }
 
 // The start-up load's message comes once that load has finished, so a reload asked for while
@@ -436,6 +514,29 @@ TEST(Commands, ReloadWhileTheStartUpMessageWaitsLoadsAtOnce) {
     press_button(box, IDOK);
     ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
     EXPECT_EQ(hook_calls(folder), (std::vector<HookCall>{{1, 1}}));
+}
+
+// Reloads posted by the thousand while the layout file is missing: each loads, one message box
+// shows at a time, and the program lives on and ends cleanly.
+TEST(Commands, ReloadsWhileALoaderMessageWaitsStackNoBoxes) {
+    RunningWithLayout run;
+    start_with_layout(run);
+    std::filesystem::remove(run.folder.path / L"kana.hot");
+    for (int n = 0; n < 2000; ++n) {
+        post_command(run.program, IDM_RELOAD);
+    }
+    HWND box = wait_for_dialog(run.program, loader_caption);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_TRUE(is_running(run.program));
+    EXPECT_EQ(windows_of(run.program.process_id, L"#32770").size(), 1u) << "one box";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until_gone(box));
+    ASSERT_TRUE(settle(run.program));
+    EXPECT_TRUE(windows_of(run.program.process_id, L"#32770").empty());
+    EXPECT_EQ(layout_now(), u"kana.hot") << "the tables in effect stay";
+    post_command(run.program, IDM_EXIT);
+    EXPECT_EQ(wait_for_exit(run.program), 0u);
 }
 
 // However the settings dialog was opened and closed, conversion is on again afterwards when a
