@@ -11,6 +11,7 @@
 #include "block/wide_text.h"
 #include "hook/hook_test_entry_win32.h"
 #include "hook/hook_thread_win32.h"
+#include "hook/ime_watcher_win32.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ void enableHook(bool enable) {
     }
     hotaru::stop_hook_thread();
     close_block();
+}
+
+void setExcludedPrograms(const wchar_t* programs) {
+    hotaru::set_excluded_programs(programs != nullptr ? hotaru::as_utf16(programs) : u"");
 }
 
 DWORD WINAPI simulateDroppedHook(void*) {

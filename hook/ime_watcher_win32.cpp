@@ -1,9 +1,15 @@
 #include "hook/ime_watcher_win32.h"
 
 #include <imm.h>
+#include <oleacc.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
+
+#include "block/wide_text.h"
+#include "settings/settings_text.h"
 
 namespace hotaru {
 namespace {
@@ -27,9 +33,10 @@ std::atomic<std::uint16_t> toggles_noted{0};
 
 HANDLE watcher_thread = nullptr;
 HANDLE stop_event = nullptr;
-HANDLE toggle_event = nullptr; // the hook has passed an IME toggle key
-HANDLE answer_event = nullptr; // the watcher has answered a toggle
-HANDLE ready_event = nullptr;  // the first snapshot is published
+HANDLE toggle_event = nullptr;     // the hook has passed an IME toggle key
+HANDLE answer_event = nullptr;     // the watcher has answered a toggle
+HANDLE exclusions_event = nullptr; // the programs excluded by the user have changed
+HANDLE ready_event = nullptr;      // the first snapshot is published
 
 DWORD hook_thread_id = 0;
 UINT focus_changed_message = 0;
@@ -134,11 +141,106 @@ InputMode ime_input_mode(HWND window) {
     return (conversion & IME_CMODE_ROMAN) != 0 ? InputMode::romaji_input : InputMode::kana_input;
 }
 
+// --- Where conversion is kept out: programs the user excluded, and password fields. ---
+
+// The executable file names the user excluded; written by the window thread, read by the
+// watcher.
+std::mutex exclusions_lock;
+std::vector<std::u16string> excluded_programs;
+
+// The file name of a process's executable; empty when it cannot be had.
+std::u16string executable_name(DWORD process_id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) {
+        return {};
+    }
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool named = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    if (!named) {
+        return {};
+    }
+    const std::wstring_view full(path, size);
+    const std::size_t separator = full.find_last_of(L"\\/");
+    return to_utf16(separator == std::wstring_view::npos ? full : full.substr(separator + 1));
+}
+
+bool is_excluded(DWORD process_id) {
+    const std::scoped_lock guard(exclusions_lock);
+    return !excluded_programs.empty() &&
+           is_listed_program(executable_name(process_id), excluded_programs);
+}
+
+// The object of the last focus event: what the accessibility interface is asked about.
+struct FocusedObject {
+    HWND window = nullptr;
+    LONG object = 0;
+    LONG child = 0;
+};
+FocusedObject focused_object;
+
+using AccessibleFromEvent = HRESULT(WINAPI*)(HWND, DWORD, DWORD, IAccessible**, VARIANT*);
+
+// Loaded on the first question, so that a program which never moves the focus into anything
+// but plain controls never loads the accessibility library.
+AccessibleFromEvent accessible_from_event() {
+    static const AccessibleFromEvent function = [] {
+        const HMODULE library = LoadLibraryW(L"oleacc.dll");
+        return library == nullptr ? nullptr
+                                  : reinterpret_cast<AccessibleFromEvent>(reinterpret_cast<void*>(
+                                        GetProcAddress(library, "AccessibleObjectFromEvent")));
+    }();
+    return function;
+}
+
+// Whether the accessible object that took the focus says it is protected: the password fields
+// of browsers and of frameworks that draw their own controls.
+bool accessible_is_protected(const FocusedObject& focused) {
+    const AccessibleFromEvent from_event = accessible_from_event();
+    if (from_event == nullptr) {
+        return false;
+    }
+    IAccessible* accessible = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    if (FAILED(from_event(focused.window, static_cast<DWORD>(focused.object),
+                          static_cast<DWORD>(focused.child), &accessible, &child)) ||
+        accessible == nullptr) {
+        return false;
+    }
+    VARIANT state;
+    VariantInit(&state);
+    const bool is_protected = SUCCEEDED(accessible->get_accState(child, &state)) &&
+                              state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_PROTECTED) != 0;
+    VariantClear(&state);
+    VariantClear(&child);
+    accessible->Release();
+    return is_protected;
+}
+
+// A password field: an edit control with ES_PASSWORD (a style bit that means other things in
+// other classes), or an object the accessibility interface calls protected.
+bool is_password_field(HWND focus) {
+    wchar_t class_name[64] = {};
+    const int length = GetClassNameW(focus, class_name, 64);
+    std::wstring name(class_name, static_cast<std::size_t>(length > 0 ? length : 0));
+    for (wchar_t& c : name) {
+        c = static_cast<wchar_t>(towlower(c));
+    }
+    if (name == L"edit" || name.starts_with(L"richedit")) {
+        return (GetWindowLongW(focus, GWL_STYLE) & ES_PASSWORD) != 0;
+    }
+    return focused_object.window == focus && accessible_is_protected(focused_object);
+}
+
 // What the watcher thread remembers between refreshes.
 struct WatchedFocus {
     HWND focus = nullptr;
     DWORD process_id = 0;
-    Injection injection = Injection::allowed;
+    Injection injection = Injection::allowed; // into the foreground program, by integrity
+    bool excluded = false;                    // the foreground program is one the user excluded
+    bool password = false;                    // the focused control is a password field
     std::uint32_t focus_serial = 0;
     IntegrityLevel own_integrity;
 };
@@ -146,8 +248,9 @@ WatchedFocus watched;
 
 enum class Query : std::uint8_t {
     once,
-    confirmed, // asked twice: the second answer comes after the program has taken the input
-               // that was waiting when it answered the first
+    confirmed,  // asked twice: the second answer comes after the program has taken the input
+                // that was waiting when it answered the first
+    exclusions, // the excluded programs changed: the foreground program is looked at again
 };
 
 void refresh(Query query) {
@@ -161,9 +264,10 @@ void refresh(Query query) {
     if (thread != 0 && GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr) {
         focus = gui.hwndFocus;
     }
-    if (process_id != watched.process_id) {
+    if (process_id != watched.process_id || query == Query::exclusions) {
         watched.process_id = process_id;
         watched.injection = injection_into(process_id, watched.own_integrity);
+        watched.excluded = is_excluded(process_id);
     }
     published_layout.store(GetKeyboardLayout(thread), std::memory_order_release);
     InputMode mode = focus != nullptr ? ime_input_mode(focus) : InputMode::ime_off;
@@ -175,7 +279,13 @@ void refresh(Query query) {
         watched.focus = focus;
         ++watched.focus_serial;
     }
-    published.store(pack({mode, watched.injection, watched.focus_serial, toggle}),
+    // Asked at every refresh: a field can become a password field and back (a "show password"
+    // button), and a focus event of an object inside the same window moves no window focus.
+    watched.password = focus != nullptr && is_password_field(focus);
+    // Where conversion is kept out, every key passes unconverted, as where output cannot go.
+    const Injection injection =
+        watched.excluded || watched.password ? Injection::blocked : watched.injection;
+    published.store(pack({mode, injection, watched.focus_serial, toggle}),
                     std::memory_order_release);
     SetEvent(answer_event);
     if (focus_moved) {
@@ -183,12 +293,21 @@ void refresh(Query query) {
     }
 }
 
-// Only wakes the watcher's loop, which refreshes after every wake.
-void CALLBACK focus_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+// Wakes the watcher's loop, which refreshes after every wake; a focus event names the object
+// that took the focus.
+void CALLBACK focus_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                          DWORD) {
+    if (event == EVENT_OBJECT_FOCUS) {
+        focused_object = {window, object, child};
+    }
+}
 
 DWORD WINAPI watcher_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
+    // The accessibility interface of password fields is a COM interface; the loop below pumps
+    // the apartment's messages.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     HANDLE own_token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token)) {
         watched.own_integrity = token_integrity(own_token);
@@ -203,11 +322,11 @@ DWORD WINAPI watcher_main(void*) {
     SetEvent(ready_event);
 
     DWORD following_until = GetTickCount();
-    const HANDLE handles[] = {stop_event, toggle_event};
+    const HANDLE handles[] = {stop_event, toggle_event, exclusions_event};
     for (;;) {
         const bool following = static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
         const DWORD woken = MsgWaitForMultipleObjectsEx(
-            2, handles, following ? toggle_follow_interval_ms : refresh_interval_ms, QS_ALLINPUT,
+            3, handles, following ? toggle_follow_interval_ms : refresh_interval_ms, QS_ALLINPUT,
             MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
             break;
@@ -218,6 +337,8 @@ DWORD WINAPI watcher_main(void*) {
         if (woken == WAIT_OBJECT_0 + 1) {
             following_until = GetTickCount() + toggle_follow_ms;
             refresh(Query::confirmed);
+        } else if (woken == WAIT_OBJECT_0 + 2) {
+            refresh(Query::exclusions);
         } else {
             refresh(Query::once);
         }
@@ -227,6 +348,10 @@ DWORD WINAPI watcher_main(void*) {
     }
     if (foreground_hook != nullptr) {
         UnhookWinEvent(foreground_hook);
+    }
+    focused_object = {};
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
     }
     return 0;
 }
@@ -246,6 +371,7 @@ void start_watcher(DWORD hook_thread, UINT focus_changed) {
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     toggle_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    exclusions_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     watcher_thread = CreateThread(nullptr, 0, watcher_main, nullptr, 0, nullptr);
     if (watcher_thread != nullptr) {
@@ -261,11 +387,22 @@ void stop_watcher() {
         CloseHandle(watcher_thread);
         watcher_thread = nullptr;
     }
-    for (HANDLE* event : {&stop_event, &toggle_event, &answer_event, &ready_event}) {
+    for (HANDLE* event :
+         {&stop_event, &toggle_event, &answer_event, &exclusions_event, &ready_event}) {
         if (*event != nullptr) {
             CloseHandle(*event);
             *event = nullptr;
         }
+    }
+}
+
+void set_excluded_programs(std::u16string_view programs) {
+    {
+        const std::scoped_lock guard(exclusions_lock);
+        excluded_programs = program_list(programs);
+    }
+    if (exclusions_event != nullptr) {
+        SetEvent(exclusions_event);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "hook/engine/conversion_engine.h"
 
@@ -15,7 +16,8 @@ namespace hotaru {
 // What the hook thread reads before each key event.
 struct FocusSnapshot {
     InputMode mode = InputMode::ime_off;
-    // blocked: the foreground program runs at a higher integrity level than this one.
+    // blocked: the foreground program runs at a higher integrity level than this one, is one
+    // the user excluded, or the focused control is a password field.
     Injection injection = Injection::allowed;
     // Counts focus changes: a new value tells the hook thread that the focus has moved.
     std::uint32_t focus_serial = 0;
@@ -28,6 +30,10 @@ struct FocusSnapshot {
 void start_watcher(DWORD hook_thread, UINT focus_changed_message);
 // Ends the watcher; returns once it has ended.
 void stop_watcher();
+
+// The executable file names, separated by ';', in whose windows every key passes unconverted;
+// kept across starts and stops of the watcher.
+void set_excluded_programs(std::u16string_view programs);
 
 FocusSnapshot focus_snapshot();
 // The keyboard layout of the focused window's thread.

@@ -41,6 +41,14 @@ std::u16string configured_layout();
 // The settings dialog loaded `path`: from now on the file keeps it.
 void keep_configured_layout(std::u16string_view path);
 
+// The keys of [parameter] that no dialog control edits, as the last load read them (empty when
+// missing, or when the file could not be read).
+struct FileOnlySettings {
+    std::u16string pause_hotkey;      // a key combination, e.g. Ctrl+Alt+P
+    std::u16string excluded_programs; // executable file names separated by ';'
+};
+FileOnlySettings file_only_settings();
+
 // Whether a save may replace the settings file. When the last load could not read the file,
 // replacing it could lose what it holds, so the user is asked first, in a message box modal to
 // `owner`; otherwise granted without a question.
@@ -58,8 +66,10 @@ struct SaveOutcome {
 };
 
 // Writes the configured layout path and the block's eleven options, each checked (a flag as 0 or
-// 1, a thumb key or range outside the dialog's choices as its default), into a freshly written
-// settings file.
+// 1, a thumb key or range outside the dialog's choices as its default), into the settings file:
+// every other key, section, comment and line stays as it was, in the file's own encoding (UTF-16
+// where the system's code page cannot hold the text). A file that is there but cannot be read is
+// not replaced: the save fails.
 SaveOutcome save_settings(const LayoutBlock& block);
 
 // Tells the user that the settings could not be saved, where and why, in a message box modal to

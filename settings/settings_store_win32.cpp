@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "block/system_reason_win32.h"
 #include "block/wide_text.h"
 #include "loader/layout_loader.h"
 #include "settings/program_paths.h"
+#include "settings/settings_text.h"
 
 namespace hotaru {
 namespace {
@@ -24,6 +27,8 @@ struct Settings {
     // The layout path a save writes: the block's `layout` is emptied or kept by loads that fail,
     // and another program can write into the block, so the file's path is kept here.
     std::u16string configured_layout;
+    // The keys only the file holds, as the last load read them.
+    FileOnlySettings file_only;
     // Set when the last load could not read the file: a save then asks before replacing it.
     SettingsRead last_read = SettingsRead::read;
 };
@@ -90,33 +95,132 @@ bool has_control_character(std::u16string_view path) {
     return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < u' ' || c == 0x7F; });
 }
 
-// The whole file as it is written: the section, then every key in order.
-std::wstring settings_file_text(const LayoutBlock& block) {
-    std::wstring text = L"[" + settings.section + L"]\r\n";
-    text += L"layout=" + to_wide(settings.configured_layout) + L"\r\n";
+// The twelve keys as a save writes them, in order.
+std::vector<SettingsEntry> saved_entries(const LayoutBlock& block) {
+    std::vector<SettingsEntry> entries;
+    entries.push_back({u"layout", settings.configured_layout});
     for (const OptionKey& option : option_keys) {
         wchar_t number[16];
         wsprintfW(number, L"%d", checked_option_value(block, option));
-        text += std::wstring(option.key) + L"=" + number + L"\r\n";
+        entries.push_back({as_utf16(option.key), to_utf16(number)});
     }
+    return entries;
+}
+
+// How a settings file is encoded, as the profile functions tell it: by its byte-order mark,
+// else the system's code page.
+enum class FileEncoding { utf16le, utf16be, utf8, system_code_page };
+
+struct SettingsFileText {
+    FileEncoding encoding = FileEncoding::utf16le;
+    std::wstring text;
+};
+
+// More than a settings file ever holds; a larger file is not read, and so not replaced.
+constexpr LONGLONG max_settings_bytes = 4 * 1024 * 1024;
+
+std::wstring from_code_page(UINT code_page, const char* bytes, int size) {
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    const int units = MultiByteToWideChar(code_page, 0, bytes, size, text.data(), size);
+    text.resize(static_cast<std::size_t>(units > 0 ? units : 0));
     return text;
 }
 
-// Writes `text` as UTF-16LE with a byte-order mark into a new file at `path`; the error code
-// of the step that failed, ERROR_SUCCESS when the whole file is written.
-DWORD write_utf16_file(const std::wstring& path, const std::wstring& text) {
+// The settings file's text as it is now: empty (UTF-16LE) when there is no file; the system's
+// error code when it is there but cannot be read.
+DWORD read_settings_file(SettingsFileText& file) {
+    HANDLE handle = CreateFileW(settings.file_path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return GetFileAttributesW(settings.file_path.c_str()) == INVALID_FILE_ATTRIBUTES
+                   ? ERROR_SUCCESS
+                   : error;
+    }
+    LARGE_INTEGER size{};
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    if (!GetFileSizeEx(handle, &size)) {
+        error = GetLastError();
+    } else if (size.QuadPart > max_settings_bytes) {
+        error = ERROR_FILE_TOO_LARGE;
+    } else {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!ReadFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+            error = GetLastError();
+        }
+        bytes.resize(read);
+    }
+    CloseHandle(handle);
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    const auto starts_with = [&](std::string_view mark) { return bytes.starts_with(mark); };
+    if (starts_with("\xFF\xFE") || starts_with("\xFE\xFF")) {
+        const bool big_endian = bytes[0] == '\xFE';
+        file.encoding = big_endian ? FileEncoding::utf16be : FileEncoding::utf16le;
+        file.text.resize((bytes.size() - 2) / 2);
+        for (std::size_t i = 0; i < file.text.size(); ++i) {
+            const auto first = static_cast<unsigned char>(bytes[2 + 2 * i]);
+            const auto second = static_cast<unsigned char>(bytes[3 + 2 * i]);
+            file.text[i] =
+                static_cast<wchar_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
+        }
+    } else if (starts_with("\xEF\xBB\xBF")) {
+        file.encoding = FileEncoding::utf8;
+        file.text = from_code_page(CP_UTF8, bytes.data() + 3, static_cast<int>(bytes.size() - 3));
+    } else {
+        file.encoding = FileEncoding::system_code_page;
+        file.text = from_code_page(CP_ACP, bytes.data(), static_cast<int>(bytes.size()));
+    }
+    return ERROR_SUCCESS;
+}
+
+// The file's bytes in its own encoding; UTF-16LE with a byte-order mark where the system's code
+// page cannot hold the text (a layout path with characters beyond it): the bytes must read back
+// as the same text.
+std::string encoded(const SettingsFileText& file) {
+    const int units = static_cast<int>(file.text.size());
+    if (file.encoding == FileEncoding::utf8 || file.encoding == FileEncoding::system_code_page) {
+        const bool utf8 = file.encoding == FileEncoding::utf8;
+        const UINT code_page = utf8 ? CP_UTF8 : CP_ACP;
+        const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+        const int size = WideCharToMultiByte(code_page, flags, file.text.data(), units, nullptr, 0,
+                                             nullptr, nullptr);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(code_page, flags, file.text.data(), units, bytes.data(), size, nullptr,
+                            nullptr);
+        if (from_code_page(code_page, bytes.data(), size) == file.text) {
+            return utf8 ? "\xEF\xBB\xBF" + bytes : bytes;
+        }
+    }
+    const bool big_endian = file.encoding == FileEncoding::utf16be;
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t unit : file.text) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+// Writes `bytes` into a new file at `path`; the error code of the step that failed,
+// ERROR_SUCCESS when the whole file is written.
+DWORD write_new_file(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return GetLastError();
     }
-    const std::wstring content = L"\uFEFF" + text;
-    const DWORD bytes = static_cast<DWORD>(content.size() * sizeof(wchar_t));
+    const auto size = static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     DWORD error = ERROR_SUCCESS;
-    if (!WriteFile(file, content.data(), bytes, &written, nullptr) || !FlushFileBuffers(file)) {
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr) || !FlushFileBuffers(file)) {
         error = GetLastError();
-    } else if (written != bytes) {
+    } else if (written != size) {
         error = ERROR_DISK_FULL;
     }
     CloseHandle(file);
@@ -127,16 +231,20 @@ DWORD write_utf16_file(const std::wstring& path, const std::wstring& text) {
 // there and cannot be read (held by another program without sharing, no access, a folder). The
 // profile functions say nothing of this: they give the defaults.
 DWORD settings_file_error() {
-    HANDLE file = CreateFileW(settings.file_path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return ERROR_SUCCESS;
-    }
-    const DWORD error = GetLastError();
-    const bool absent = GetFileAttributesW(settings.file_path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    return absent ? ERROR_SUCCESS : error;
+    SettingsFileText unused;
+    return read_settings_file(unused);
+}
+
+// Units read of a key that only the file holds; a longer value is cut.
+constexpr DWORD file_only_value_units = 4096;
+
+std::u16string file_only_value(const wchar_t* key) {
+    std::wstring value(file_only_value_units, L'\0');
+    const DWORD length =
+        GetPrivateProfileStringW(settings.section.c_str(), key, L"", value.data(),
+                                 file_only_value_units, settings.file_path.c_str());
+    value.resize(length);
+    return to_utf16(value);
 }
 
 } // namespace
@@ -154,6 +262,7 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
         for (const OptionKey& option : option_keys) {
             store_option(block, option, option.default_value);
         }
+        settings.file_only = {};
         return outcome;
     }
     settings.last_read = SettingsRead::read;
@@ -169,6 +278,7 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
                      static_cast<int>(
                          GetPrivateProfileIntW(section, option.key, option.default_value, file)));
     }
+    settings.file_only = {file_only_value(L"pause_hotkey"), file_only_value(L"excluded_programs")};
     return outcome;
 }
 
@@ -190,6 +300,10 @@ void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner) {
     message_showing = true;
     MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONWARNING);
     message_showing = false;
+}
+
+FileOnlySettings file_only_settings() {
+    return settings.file_only;
 }
 
 std::u16string configured_layout() {
@@ -219,8 +333,17 @@ SaveOutcome save_settings(const LayoutBlock& block) {
         // The executable's path is too long to name a file beside it.
         return {SaveResult::failed, ERROR_FILENAME_EXCED_RANGE};
     }
+    // Everything of the file but the twelve keys' values stays as it is: read it first. A file
+    // that is there but cannot be read is not replaced.
+    SettingsFileText file;
+    if (const DWORD error = read_settings_file(file); error != ERROR_SUCCESS) {
+        return {SaveResult::failed, error};
+    }
+    const std::vector<SettingsEntry> entries = saved_entries(block);
+    file.text = to_wide(
+        write_settings_entries(to_utf16(file.text), as_utf16(settings.section.c_str()), entries));
     const std::wstring temporary = settings.file_path + L".tmp";
-    DWORD error = write_utf16_file(temporary, settings_file_text(block));
+    DWORD error = write_new_file(temporary, encoded(file));
     if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporary.c_str(), settings.file_path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

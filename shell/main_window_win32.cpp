@@ -7,6 +7,7 @@
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/shared_section_win32.h"
+#include "block/wide_text.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell_win32.h"
@@ -61,6 +62,16 @@ void add_tray_icon_again() {
     }
 }
 
+// The programs the user excluded, for the hook library, when it can take them.
+void hand_exclusions_to_hook() {
+    static const auto set_exclusions =
+        reinterpret_cast<SetExcludedPrograms>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"hotahook64.dll"), set_excluded_programs_name)));
+    if (set_exclusions != nullptr) {
+        set_exclusions(to_wide(file_only_settings().excluded_programs).c_str());
+    }
+}
+
 void initialise_key_tables_for_keyboard(LayoutBlock& block) {
     const int type = GetKeyboardType(0);
     const int subtype = type == japanese_keyboard_type ? GetKeyboardType(1) : 0;
@@ -71,6 +82,7 @@ void initialise_key_tables_for_keyboard(LayoutBlock& block) {
 // it itself, and a platform that still sends WM_DESTROY for the failed window finds nothing left
 // to release but the hook.
 void release_everything() {
+    release_pause_key();
     release_block();
     if (tray_icon_added) {
         Shell_NotifyIconW(NIM_DELETE, &tray_record);
@@ -111,6 +123,8 @@ LRESULT run_creation_sequence(HWND window) {
 
 void load_settings_into_block() {
     report_settings_load(load_settings(*block_view), nullptr);
+    register_pause_key();
+    hand_exclusions_to_hook();
 }
 
 void exit_program() {
@@ -150,6 +164,9 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
         return 0;
     case WM_TRAY_NOTIFY:
         handle_tray_notification(lparam);
+        return 0;
+    case WM_HOTKEY:
+        run_command(IDM_PAUSE);
         return 0;
     default:
         if (message == taskbar_created_message && message != 0) {

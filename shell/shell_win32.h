@@ -39,6 +39,12 @@ void handle_tray_notification(LPARAM mouse_message);
 // The menu commands, by identifier; unknown identifiers do nothing.
 void run_command(int command);
 
+// Registers the pause key of the settings last loaded on the main window, in place of the one
+// before; a combination that cannot be read or registered is reported once, naming it. The key
+// arrives as WM_HOTKEY and does what the tray's pause item does.
+void register_pause_key();
+void release_pause_key();
+
 // Opens the about box, or brings the open one to the front.
 void show_about_box();
 

@@ -251,10 +251,10 @@ TEST_F(SettingsStoreTest, SaveAfterFailedLoadKeepsTheConfiguredPath) {
     EXPECT_EQ(block->layout[0], 0) << "nothing is loaded";
     EXPECT_EQ(configured_layout(), u"missing.hot");
     save_settings(*block);
-    const auto lines = utf16_lines(read_bytes(ini));
-    ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[1], L"layout=missing.hot");
-    EXPECT_EQ(lines[8], L"left_on=0");
+    EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\nkey_repeat=1\r\n"
+                               "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
+                               "left_continuation=1\r\nright_continuation=1\r\nright_on=1\r\n"
+                               "left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n");
 }
 
 // Another program can write anything into the block: the save writes what the dialog could
@@ -331,16 +331,56 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesTheDefaultsAndLoadsNoLayout) {
     EXPECT_TRUE(texts[0].ends_with(L"既定の設定で動作します。"));
 }
 
-TEST_F(SettingsStoreTest, ExtraKeysAndSectionsVanishOnSave) {
-    write_bytes(ini, "; comment\r\n[parameter]\r\nlayout=x.hot\r\nextra=1\r\nkey_repeat=0\r\n"
-                     "[other]\r\nname=value\r\n");
-    set_defaults(u"std.hot");
-    save_settings(*block);
-    const auto lines = utf16_lines(read_bytes(ini));
-    ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[0], L"[parameter]");
-    EXPECT_EQ(lines[1], L"layout=std.hot");
-    EXPECT_EQ(lines[2], L"key_repeat=1");
+// A save changes the twelve keys' values and nothing else of the file, in the file's own
+// encoding while it can hold the text.
+TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
+    const std::string other_lines = "; comment\r\n[parameter]\r\nlayout=x.hot\r\nextra=1\r\n";
+    const std::string rest = "[other]\r\nname=value\r\n";
+    const std::string twelve_after_extra =
+        "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\nleft_continuation=1\r\n"
+        "right_continuation=1\r\nleft_on=1\r\nright_on=1\r\nleft_repeat=1\r\nright_repeat=1\r\n"
+        "thumb_shift_range=50\r\n";
+    auto utf16le = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t unit : text) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* rule;
+        std::string file;
+        const char16_t* layout;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the system's code page", other_lines + "key_repeat=0\r\n" + rest, u"std.hot",
+         "; comment\r\n[parameter]\r\nlayout=std.hot\r\nextra=1\r\nkey_repeat=1\r\n" +
+             twelve_after_extra + rest},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + other_lines + rest, u"配列.hot",
+         "\xEF\xBB\xBF; "
+         "comment\r\n[parameter]\r\nlayout=\xE9\x85\x8D\xE5\x88\x97.hot\r\nextra=1\r\n"
+         "key_repeat=1\r\n" +
+             twelve_after_extra + rest},
+        {"UTF-16", utf16le(u"[parameter]\r\nmine=ほたる\r\n"), u"std.hot",
+         utf16le(u"[parameter]\r\nmine=ほたる\r\nlayout=std.hot\r\nkey_repeat=1\r\n"
+                 u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
+                 u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
+                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n")},
+        {"the system's code page cannot hold the path: UTF-16", "[parameter]\r\nlayout=x.hot\r\n",
+         u"\u00E9\u00E8.hot",
+         utf16le(u"[parameter]\r\nlayout=\u00E9\u00E8.hot\r\nkey_repeat=1\r\n"
+                 u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
+                 u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
+                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n")},
+    };
+    for (const Case& c : cases) {
+        write_bytes(ini, c.file);
+        set_defaults(c.layout);
+        EXPECT_EQ(save_settings(*block).result, SaveResult::saved) << c.rule;
+        EXPECT_EQ(read_bytes(ini), c.expected) << c.rule;
+    }
 }
 
 constexpr char old_content[] = "[parameter]\r\nlayout=old.hot\r\n";

@@ -367,6 +367,75 @@ TEST_F(Typing, AHookDroppedBehindTheLibrarysBackIsInstalledAgainWithinASecond) {
     EXPECT_TRUE(converted);
 }
 
+// A password field beside the field in the same window: its keys pass unconverted, the field's
+// convert, and a key pending when the focus moves between them is resolved, leaving nothing down.
+TEST_F(Typing, APasswordFieldGetsTheKeysUnconverted) {
+    const HWND password =
+        CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_PASSWORD | ES_AUTOHSCROLL, 10,
+                        50, 360, 30, field->frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(password, nullptr);
+    auto password_text = [&] { return window_text(password); };
+    SetFocus(password);
+    pump_messages_for(300);
+    play({{0, key_a, true}, {60, key_a, false}, {60, key_s, true}, {60, key_s, false}});
+    pump_messages_for(300);
+    EXPECT_EQ(password_text(), L"as");
+    play({{0, non_convert, true}, {20, key_a, true}, {60, key_a, false}, {30, non_convert, false}});
+    pump_messages_for(300);
+    EXPECT_EQ(password_text(), L"as"
+                               L"a")
+        << "a thumb key changes nothing either";
+
+    SetFocus(field->edit);
+    pump_messages_for(300);
+    play({{0, key_a, true}, {60, key_a, false}});
+    EXPECT_EQ(text_after(*field, L"う"), L"う") << "the field beside it converts";
+
+    // The focus moves to the password field while a character waits for its decision.
+    field->clear();
+    send_key(key_a, true);
+    pump_messages_for(20);
+    SetFocus(password);
+    pump_messages_for(300);
+    send_key(key_a, false);
+    play({{60, key_s, true}, {60, key_s, false}});
+    pump_messages_for(300);
+    EXPECT_TRUE(password_text().ends_with(L"s")) << "the next key passes unconverted";
+    EXPECT_EQ(GetAsyncKeyState('A') & 0x8000, 0) << "nothing left down";
+    EXPECT_EQ(GetAsyncKeyState('S') & 0x8000, 0);
+    DestroyWindow(password);
+    SetFocus(field->edit);
+    pump_messages_for(300);
+    field->clear();
+    play({{0, key_s, true}, {60, key_s, false}});
+    EXPECT_EQ(text_after(*field, L"し"), L"し") << "converting again";
+}
+
+// A program the user excluded gets every key unconverted; once it is no longer listed, its
+// keys convert again. The list is read at a reload.
+TEST_F(Typing, AnExcludedProgramGetsTheKeysUnconverted) {
+    const struct {
+        const char* excluded;
+        const wchar_t* typed;
+    } cases[] = {
+        {"mstsc.exe; TYPING_E2E_TESTS.EXE", L"a"},
+        {"mstsc.exe", L"う"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.excluded);
+        write_settings(*folder, std::string(settings) + "excluded_programs=" + c.excluded + "\r\n");
+        post_command(*program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*program));
+        pump_messages_for(300);
+        field->clear();
+        play({{0, key_a, true}, {60, key_a, false}});
+        EXPECT_EQ(text_after(*field, c.typed), c.typed);
+    }
+    write_settings(*folder, settings);
+    post_command(*program, IDM_RELOAD);
+    ASSERT_TRUE(settle(*program));
+}
+
 // Pausing and resuming change the tray icon, after which Wine without a window manager may
 // hand the front to the desktop a while later: these tests come last and bring the field to
 // the front again after a resume.
