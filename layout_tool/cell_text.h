@@ -9,11 +9,20 @@
 
 namespace hotaru {
 
-// Kana as hiragana, ASCII as its full-width form, the special keys by short names and a layer
+// How ASCII characters are written: in their full-width forms, as layout files write them, or
+// in their half-width forms, as the keys that type them are labelled (romaji reads best so).
+enum class AsciiForm { full_width, half_width };
+
+// The sign shown for the one code that ￥ and ＼ share: the ¥ key's own, or the backslash.
+enum class BackslashSign { backslash, yen };
+
+// Kana as hiragana, ASCII in the given form, the special keys by short names and a layer
 // reference as 面 and its number.
-std::u16string cell_text(std::span<const OutputCode> codes);
+std::u16string cell_text(std::span<const OutputCode> codes, AsciiForm form = AsciiForm::full_width,
+                         BackslashSign sign = BackslashSign::backslash);
 
 // The text of the cell's valid codes.
-std::u16string cell_text(const KeyEntry& entry);
+std::u16string cell_text(const KeyEntry& entry, AsciiForm form = AsciiForm::full_width,
+                         BackslashSign sign = BackslashSign::backslash);
 
 } // namespace hotaru

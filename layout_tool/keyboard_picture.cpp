@@ -37,6 +37,8 @@ constexpr KeyCap other(double left, double span, const char* name, KeyRole role 
     return {left, span, no_key, name, role};
 }
 
+constexpr int yen_key = 35;
+
 // The JIS keyboard, row by row. Key index 35 is the ¥ key and 36 the ] key, as the key tables
 // place scan codes 0x7D and 0x2B; 47 is the ろ (backslash) key beside the right Shift. The thumb
 // keys are those of the shipped settings: 無変換 left, the space bar right.
@@ -186,23 +188,10 @@ std::string text_element(const char* css_class, double x, double y, std::u16stri
     return element + ">" + xml_escaped(to_utf8(text)) + "</text>";
 }
 
-int first_mode(SectionGroup group) {
-    switch (group) {
-    case SectionGroup::kana:
-        return 0;
-    case SectionGroup::romaji:
-        return 4;
-    case SectionGroup::alphanumeric:
-        return 8;
-    }
-    return 0;
-}
-
 struct Words {
     const char* title;
     const char* group;
     std::array<const char*, 3> group_names;
-    const char* undefined;
     const char* legend;
     std::array<const char*, 2> notes;
     std::array<const char*, 4> quadrant_names; // in the order of `quadrants`
@@ -212,7 +201,6 @@ constexpr Words japanese_words{
     "配列: ",
     "グループ: ",
     {"かな", "ローマ字", "英数"},
-    "（このグループのシフト無しのセクションはありません）",
     "キーの左下: 単独　左上: 左親指シフト　右上: 右親指シフト　右下: 小指シフト（Shift）",
     {"親指キーは設定の既定のもの: 左 無変換、右 スペース（設定ダイアログで変えられます）。",
      "面n は、次の 1 打鍵を面 n の配列で打つ前置キーです。"},
@@ -223,7 +211,6 @@ constexpr Words english_words{
     "Layout: ",
     "group: ",
     {"kana", "romaji", "alphanumeric"},
-    " (this group has no no-shift section)",
     "On each key: lower left alone, upper left left thumb, upper right right thumb, lower right "
     "Shift",
     {"Thumb keys as in the default settings: left 無変換, right space (the settings dialog "
@@ -232,8 +219,8 @@ constexpr Words english_words{
     {"alone", "left", "right", "Shift"},
 };
 
-void append_key(std::string& svg, const LayoutBlock& block, int mode0, const KeyCap& cap, double x,
-                double y) {
+void append_key(std::string& svg, const LayoutBlock& block, SectionGroup group, const KeyCap& cap,
+                double x, double y) {
     const double w = cap.span * unit - gap;
     const double h = unit - gap;
     const char* role_class = cap.role == KeyRole::character     ? "character"
@@ -257,15 +244,22 @@ void append_key(std::string& svg, const LayoutBlock& block, int mode0, const Key
     }
     svg += "<text class=\"name\" x=\"" + std::to_string(static_cast<int>(x + w / 2)) + "\" y=\"" +
            std::to_string(static_cast<int>(y + 12)) + "\">" + xml_escaped(cap.name) + "</text>";
+    // Romaji as the keys it types; the ¥ key with its own sign for the code it shares with ＼.
+    const AsciiForm form =
+        group == SectionGroup::romaji ? AsciiForm::half_width : AsciiForm::full_width;
+    const BackslashSign sign = cap.key == yen_key ? BackslashSign::yen : BackslashSign::backslash;
+    const int mode0 = first_mode(group);
     for (const Quadrant& q : quadrants) {
-        const std::u16string text = cell_text(cell(block, 0, mode0 + q.mode_offset, cap.key));
+        const std::u16string text =
+            cell_text(cell(block, 0, mode0 + q.mode_offset, cap.key), form, sign);
         if (text.empty()) {
             continue;
         }
         const double cx = x + (q.right_half ? 3 * w / 4 : w / 4);
         const double baseline = y + (q.lower_half ? h - 8 : h / 2 + 4);
         const double font_size = q.mode_offset == 0 ? 22 : 17;
-        svg += text_element(q.css_class, cx, baseline, text, font_size, w / 2 - 4);
+        // The two texts of a row stay a clear gap apart, so they do not read as one.
+        svg += text_element(q.css_class, cx, baseline, text, font_size, w / 2 - 8);
     }
     svg += "</g>\n";
 }
@@ -285,12 +279,26 @@ std::optional<SectionGroup> section_group_named(std::string_view name) {
     return std::nullopt;
 }
 
+int first_mode(SectionGroup group) {
+    switch (group) {
+    case SectionGroup::kana:
+        return 0;
+    case SectionGroup::romaji:
+        return 4;
+    case SectionGroup::alphanumeric:
+        return 8;
+    }
+    return 0;
+}
+
+bool group_defined(const LayoutBlock& block, SectionGroup group) {
+    return block.mode_defined[mode_defined_flag[first_mode(group)]] != 0;
+}
+
 std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
                              std::string_view layout_path, Language language) {
     const Words& words = language == Language::japanese ? japanese_words : english_words;
-    const int mode0 = first_mode(group);
     const int group_index = static_cast<int>(group);
-    const bool defined = block.mode_defined[mode_defined_flag[mode0]] != 0;
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       std::to_string(width) + "\" height=\"" + std::to_string(height) +
@@ -298,8 +306,7 @@ std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
                       "\">\n<style>" + style + "</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     const std::string title = std::string(words.title) + std::string(layout_path) + "　" +
-                              words.group + words.group_names[group_index] +
-                              (defined ? "" : words.undefined);
+                              words.group + words.group_names[group_index];
     svg += "<title>" + xml_escaped(title) + "</title>\n";
     svg += "<text class=\"title\" x=\"" + std::to_string(margin) + "\" y=\"" +
            std::to_string(margin + 20) + "\">" + xml_escaped(title) + "</text>\n";
@@ -307,7 +314,7 @@ std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
            std::to_string(margin + 46) + "\">" + xml_escaped(words.legend) + "</text>\n";
     for (std::size_t i = 0; i < std::size(keyboard); ++i) {
         const KeyCap& cap = keyboard[i];
-        append_key(svg, block, mode0, cap, margin + cap.left * unit, rows_top + row_of(i) * unit);
+        append_key(svg, block, group, cap, margin + cap.left * unit, rows_top + row_of(i) * unit);
     }
     // The legend: one key with the names of its four places, and the note on thumb keys.
     const double lx = margin;

@@ -543,11 +543,12 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
         }
         report += finding.message + "\n";
     }
-    report += check.findings.empty()
-                  ? std::string(words.clean)
-                  : filled(words.findings, std::to_string(check.findings.size()));
-    report += "\n";
-    return {report, check.findings.empty() ? CheckOutcome::clean : CheckOutcome::dropped};
+    std::string summary = check.findings.empty()
+                              ? std::string(words.clean)
+                              : filled(words.findings, std::to_string(check.findings.size()));
+    report += summary + "\n";
+    return {report, summary, check.findings.empty() ? CheckOutcome::clean : CheckOutcome::dropped,
+            std::move(block)};
 }
 
 } // namespace hotaru

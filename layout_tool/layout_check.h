@@ -2,9 +2,11 @@
 // line numbers and the text concerned, everything the load ignores or cuts.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 
+#include "block/layout_block.h"
 #include "layout_tool/tool_text.h"
 #include "loader/section_reader.h"
 
@@ -19,8 +21,10 @@ struct KeyboardKind {
 enum class CheckOutcome { clean, dropped };
 
 struct LayoutCheck {
-    std::string report; // UTF-8 lines: the encoding, each finding, a closing line
+    std::string report;  // UTF-8 lines: the encoding, each finding, the summary
+    std::string summary; // the closing line, without its line end
     CheckOutcome outcome;
+    std::unique_ptr<LayoutBlock> block; // what the file loads into
 };
 
 // bytes: the file as the resident program reads it; end: whether the file goes on behind them.

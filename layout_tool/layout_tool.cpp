@@ -3,14 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string_view>
 
 #include "block/layout_block.h"
 #include "layout_tool/keyboard_picture.h"
 #include "layout_tool/layout_check.h"
 #include "layout_tool/tool_text.h"
-#include "loader/layer_loader.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {
@@ -21,7 +19,7 @@ std::filesystem::path utf8_path(const std::string& path) {
 }
 
 struct Options {
-    std::string command;
+    std::string command; // check, show or help
     std::string layout;
     std::string svg;
     SectionGroup group = SectionGroup::kana;
@@ -35,7 +33,11 @@ constexpr std::string_view usage_japanese =
     "      終了コード: 0 問題なし、1 無視されるものがある、2 ファイルを読めない\n"
     "  hotaru-layout show 配列ファイル.hot --svg 出力.svg [--group kana|romaji|alnum] "
     "[--lang en]\n"
-    "      各キーが単独・左親指・右親指・Shift で打つ文字をキーボードの図（SVG）にします。\n";
+    "      各キーが単独・左親指・右親指・Shift で打つ文字をキーボードの図（SVG）にします。\n"
+    "      初めに check の結果の要約を表示します。終了コードは check と同じです（ファイルに\n"
+    "      ないグループは図にせず 1）\n"
+    "  hotaru-layout --help\n"
+    "      この説明を表示します\n";
 
 constexpr std::string_view usage_english =
     "Usage:\n"
@@ -44,7 +46,10 @@ constexpr std::string_view usage_english =
     "      Exit code: 0 clean, 1 something is dropped, 2 the file cannot be read\n"
     "  hotaru-layout show LAYOUT.hot --svg OUT.svg [--group kana|romaji|alnum] [--lang en]\n"
     "      Draws a keyboard (SVG) with what each key types alone, with the left thumb, with the\n"
-    "      right thumb and with Shift.\n";
+    "      right thumb and with Shift, after the summary of the check. Exit code as for check\n"
+    "      (1 without a picture for a group the file does not have)\n"
+    "  hotaru-layout --help\n"
+    "      Shows this text\n";
 
 // Nothing when the command line is not understood.
 std::optional<Options> parse_options(std::span<const std::string> arguments) {
@@ -66,6 +71,9 @@ std::optional<Options> parse_options(std::span<const std::string> arguments) {
                 return std::nullopt;
             }
             options.group = *group;
+        } else if (argument == "--help") {
+            options.command = "help";
+            return options;
         } else if (argument.starts_with("--")) {
             return std::nullopt;
         } else if (options.command.empty()) {
@@ -98,22 +106,33 @@ void report_unreadable(std::ostream& err, const std::string& path, Language lang
         << path << "\n";
 }
 
-ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& err,
-              KeyboardKind keyboard) {
-    auto block = std::make_unique<LayoutBlock>();
-    initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
-    FilledLayers filled;
-    load_all_layers(decode_section_file(layout.bytes, layout.end), *block, filled);
+// The check's summary first, then the picture; a file that drops something is still drawn, and
+// exits with 1. A group the file does not define is not drawn: nothing would type with it.
+ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& out,
+              std::ostream& err, KeyboardKind keyboard) {
+    const bool japanese = options.language == Language::japanese;
+    const LayoutCheck check = check_layout(layout.bytes, layout.end, keyboard, options.language);
+    out << check.summary << "\n";
+    if (check.outcome == CheckOutcome::dropped) {
+        out << (japanese ? "（詳しくは hotaru-layout check " : "(hotaru-layout check ")
+            << options.layout << (japanese ? " で表示されます）" : " lists them)") << "\n";
+    }
+    if (!group_defined(*check.block, options.group)) {
+        err << (japanese ? "このファイルには " : "The file has no ") << "["
+            << to_utf8(mode_section_names[first_mode(options.group)]) << "]"
+            << (japanese ? " がないため、このグループは描きません" : ", so this group is not drawn")
+            << "\n";
+        return ToolExit::dropped;
+    }
     std::ofstream svg(utf8_path(options.svg), std::ios::binary | std::ios::trunc);
-    svg << keyboard_picture(*block, options.group, options.layout, options.language);
+    svg << keyboard_picture(*check.block, options.group, options.layout, options.language);
     svg.close();
     if (!svg) {
-        err << (options.language == Language::japanese ? "SVG を書き込めません: "
-                                                       : "Cannot write the SVG: ")
-            << options.svg << "\n";
+        err << (japanese ? "SVG を書き込めません: " : "Cannot write the SVG: ") << options.svg
+            << "\n";
         return ToolExit::unreadable;
     }
-    return ToolExit::clean;
+    return check.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }
 
 } // namespace
@@ -148,9 +167,14 @@ std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
 ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& out,
                          std::ostream& err, KeyboardKind keyboard) {
     const std::optional<Options> options = parse_options(arguments);
+    const std::string_view usage = english_wanted(arguments) ? usage_english : usage_japanese;
     if (!options) {
-        err << (english_wanted(arguments) ? usage_english : usage_japanese);
+        err << usage;
         return ToolExit::unreadable;
+    }
+    if (options->command == "help") {
+        out << usage;
+        return ToolExit::clean;
     }
     const std::optional<LayoutBytes> layout = read_layout_bytes(options->layout);
     if (!layout) {
@@ -158,7 +182,7 @@ ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& o
         return ToolExit::unreadable;
     }
     if (options->command == "show") {
-        return show(*options, *layout, err, keyboard);
+        return show(*options, *layout, out, err, keyboard);
     }
     const LayoutCheck result =
         check_layout(layout->bytes, layout->end, keyboard, options->language);

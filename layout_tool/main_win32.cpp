@@ -1,5 +1,6 @@
 // hotaru-layout as a Windows console program: the command line in UTF-16 handed on as UTF-8, the
-// output in UTF-8, and the key tables set up for the keyboard the system reports.
+// output in UTF-8 (the console's code page is UTF-8 while the tool runs and as it was again
+// afterwards), and the key tables set up for the keyboard the system reports.
 #include <windows.h>
 
 #include <iostream>
@@ -11,6 +12,8 @@
 #include "layout_tool/tool_text.h"
 
 int wmain(int argc, wchar_t** argv) {
+    // 0 when there is no console.
+    const UINT console_code_page = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -22,5 +25,13 @@ int wmain(int argc, wchar_t** argv) {
     if (keyboard.type == hotaru::japanese_keyboard_type) {
         keyboard.subtype = GetKeyboardType(1);
     }
-    return static_cast<int>(hotaru::run_layout_tool(arguments, std::cout, std::cerr, keyboard));
+    const hotaru::ToolExit exit =
+        hotaru::run_layout_tool(arguments, std::cout, std::cerr, keyboard);
+    // Everything reaches the console while it still reads UTF-8.
+    std::cout.flush();
+    std::cerr.flush();
+    if (console_code_page != 0) {
+        SetConsoleOutputCP(console_code_page);
+    }
+    return static_cast<int>(exit);
 }

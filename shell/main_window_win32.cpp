@@ -2,6 +2,7 @@
 // settings and the hook; its destruction releases the block, the icon, the menu and the hook.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include "block/hook_interface.h"
@@ -39,10 +40,18 @@ ShellPhase shell_phase = ShellPhase::creating;
 constexpr wchar_t no_block_caption[] = L"ほたる64";
 constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
 
+// The notification area's size for the DPI (16, 20 or 24 pixels at 100 to 150 %), taken from
+// the icon's image of that size rather than scaled down from a larger one.
+HICON load_tray_icon(WORD id) {
+    HICON icon = nullptr;
+    LoadIconMetric(instance_handle, MAKEINTRESOURCEW(id), LIM_SMALL, &icon);
+    return icon;
+}
+
 // Shown with the on icon before anything is loaded, whatever the state will be.
 void add_tray_icon(HWND window) {
-    on_icon = LoadIconW(instance_handle, MAKEINTRESOURCEW(IDI_HOOK_ON));
-    off_icon = LoadIconW(instance_handle, MAKEINTRESOURCEW(IDI_HOOK_OFF));
+    on_icon = load_tray_icon(IDI_HOOK_ON);
+    off_icon = load_tray_icon(IDI_HOOK_OFF);
     tray_record = {};
     tray_record.cbSize = sizeof tray_record;
     tray_record.hWnd = window;

@@ -20,7 +20,9 @@ using namespace hotaru::e2e;
 int show_pages(const fs::path& folder) {
     ScratchFolder scratch;
     write_small_layout(scratch, L"layouts\\kana.hot");
-    write_settings(scratch, "[parameter]\r\nlayout=layouts\\kana.hot\r\n");
+    // The right key and the range at their widest texts, バックスペース and 100, to see them fit.
+    write_settings(scratch, "[parameter]\r\nlayout=layouts\\kana.hot\r\nright_thumb_shift=6\r\n"
+                            "thumb_shift_range=100\r\n");
     Program program(scratch);
     if (wait_for_main_window(program) == nullptr) {
         std::cerr << "the program did not start\n";

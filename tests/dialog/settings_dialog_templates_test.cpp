@@ -1,5 +1,7 @@
 // The settings dialog's three templates as the resource compiler wrote them: read back from the
-// test executable's own resources, field by field, so a style the compiler adds or drops shows.
+// test executable's own resources, field by field, so a style the compiler adds or drops, or a
+// text it turns into other characters, shows. Where the controls stand and whether their texts
+// fit them is the fit test's (dialog_text_fit_test.cpp).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +19,6 @@ struct Control {
     std::wstring class_name;
     std::wstring text;
     int id;
-    int x, y, width, height;
     DWORD style;
     DWORD extended_style = 0;
 };
@@ -26,7 +27,6 @@ struct Template {
     bool extended;
     DWORD style;
     DWORD extended_style;
-    int x, y, width, height;
     std::wstring caption;
     int point_size;
     int weight;  // extended templates only
@@ -53,7 +53,8 @@ class TemplateReader {
         offset_ += sizeof value;
         return value;
     }
-    int coordinate() { return static_cast<short>(word()); }
+    // Position and size, in dialog units.
+    void skip_rectangle() { offset_ += 4 * sizeof(WORD); }
     std::uint8_t byte() { return data_[offset_++]; }
     std::wstring text() {
         std::wstring value;
@@ -114,10 +115,7 @@ Template read_template(WORD id) {
         result.extended_style = reader.dword();
     }
     count = reader.word();
-    result.x = reader.coordinate();
-    result.y = reader.coordinate();
-    result.width = reader.coordinate();
-    result.height = reader.coordinate();
+    reader.skip_rectangle();
     EXPECT_EQ(reader.name_or_ordinal(), L"") << "menu of " << id;
     EXPECT_EQ(reader.name_or_ordinal(), L"") << "class of " << id;
     result.caption = reader.text();
@@ -141,10 +139,7 @@ Template read_template(WORD id) {
             control.style = reader.dword();
             control.extended_style = reader.dword();
         }
-        control.x = reader.coordinate();
-        control.y = reader.coordinate();
-        control.width = reader.coordinate();
-        control.height = reader.coordinate();
+        reader.skip_rectangle();
         control.id = static_cast<WORD>(result.extended ? reader.dword() : reader.word());
         control.class_name = reader.name_or_ordinal();
         control.text = reader.name_or_ordinal();
@@ -165,9 +160,6 @@ void expect_template(WORD id, const Template& expected) {
     EXPECT_EQ(actual.extended, expected.extended) << "template kind of " << id;
     EXPECT_EQ(actual.style, expected.style) << "style of " << id;
     EXPECT_EQ(actual.extended_style, expected.extended_style) << "extended style of " << id;
-    EXPECT_EQ((std::vector<int>{actual.x, actual.y, actual.width, actual.height}),
-              (std::vector<int>{expected.x, expected.y, expected.width, expected.height}))
-        << "position and size of " << id;
     EXPECT_EQ(actual.caption, expected.caption) << "caption of " << id;
     EXPECT_EQ(actual.font, expected.font) << "font of " << id;
     EXPECT_EQ(actual.point_size, expected.point_size) << "point size of " << id;
@@ -183,8 +175,6 @@ void expect_template(WORD id, const Template& expected) {
         EXPECT_EQ(a.id, static_cast<WORD>(e.id)); // -1 is 0xFFFF in a template
         EXPECT_EQ(upper_case(a.class_name), upper_case(e.class_name));
         EXPECT_EQ(a.text, e.text);
-        EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}),
-                  (std::vector<int>{e.x, e.y, e.width, e.height}));
         EXPECT_EQ(a.style, e.style) << std::hex << a.style << " instead of " << e.style;
         EXPECT_EQ(a.extended_style, e.extended_style);
     }
@@ -194,10 +184,6 @@ TEST(SettingsDialogTemplates, FrameIsAnExtendedTemplateWithThreeButtonsAndTheTab
     expect_template(IDD_SETTINGS, {true,
                                    0x00C000C0,
                                    0,
-                                   0,
-                                   0,
-                                   300,
-                                   245,
                                    L"設定 - ほたる",
                                    9,
                                    400,
@@ -205,48 +191,18 @@ TEST(SettingsDialogTemplates, FrameIsAnExtendedTemplateWithThreeButtonsAndTheTab
                                    128,
                                    L"MS UI Gothic",
                                    {
-                                       {L"BUTTON", L"OK", 1, 145, 225, 45, 14, 0x50010001},
-                                       {L"BUTTON", L"キャンセル", 2, 195, 225, 45, 14, 0x50010000},
-                                       {L"BUTTON", L"適用", 4, 245, 225, 45, 14, 0x50010000},
-                                       {L"SysTabControl32", L"", 32782, 5, 5, 290, 210, 0x50000000},
+                                       {L"BUTTON", L"OK", 1, 0x50010001},
+                                       {L"BUTTON", L"キャンセル", 2, 0x50010000},
+                                       {L"BUTTON", L"適用", 4, 0x50010000},
+                                       {L"SysTabControl32", L"", 32782, 0x50000000},
                                    }});
 }
 
 TEST(SettingsDialogTemplates, LayoutPageIsAClassicChildTemplate) {
-    expect_template(
-        IDD_LAYOUT_PAGE,
-        {false,
-         0x50080C4C,
-         0,
-         0,
-         0,
-         285,
-         147,
-         L"",
-         9,
-         0,
-         0,
-         0,
-         L"MS UI Gothic",
-         {
-             {L"EDIT", L"", 32780, 15, 30, 230, 12, 0x50810080},
-             {L"STATIC", L"配列定義ファイル：", -1, 15, 15, 55, 8, 0x50020000},
-             {L"BUTTON", L"...", 3, 250, 30, 20, 14, 0x50010001},
-             {L"BUTTON", L"英数入力のときにもかな配列変換をする", 1005, 15, 95, 120, 10,
-              0x50010003},
-             {L"BUTTON", L"文字キーのキーリピートを有効にする", 1006, 15, 65, 110, 10, 0x50010003},
-         }});
-}
-
-TEST(SettingsDialogTemplates, ThumbShiftPageIsAClassicChildTemplate) {
-    expect_template(IDD_THUMB_SHIFT_PAGE,
+    expect_template(IDD_LAYOUT_PAGE,
                     {false,
                      0x50080C4C,
                      0,
-                     0,
-                     0,
-                     290,
-                     195,
                      L"",
                      9,
                      0,
@@ -254,20 +210,39 @@ TEST(SettingsDialogTemplates, ThumbShiftPageIsAClassicChildTemplate) {
                      0,
                      L"MS UI Gothic",
                      {
-                         {L"STATIC", L"左親指シフトキー：", -1, 15, 15, 54, 8, 0x50020000},
-                         {L"STATIC", L"右親指シフトキー：", -1, 160, 15, 54, 8, 0x50020000},
-                         {L"COMBOBOX", L"", 1008, 70, 14, 54, 60, 0x50210102},
-                         {L"COMBOBOX", L"", 1009, 215, 14, 54, 60, 0x50210102},
-                         {L"BUTTON", L"連続シフト", 32784, 25, 40, 45, 10, 0x50010003},
-                         {L"BUTTON", L"連続シフト", 1000, 170, 40, 45, 10, 0x50010003},
-                         {L"BUTTON", L"単独打鍵", 1012, 25, 65, 43, 10, 0x50010003},
-                         {L"BUTTON", L"単独打鍵", 1013, 170, 65, 43, 10, 0x50010003},
-                         {L"BUTTON", L"キーリピート", 1014, 25, 90, 45, 10, 0x50010003},
-                         {L"BUTTON", L"キーリピート", 1015, 170, 90, 45, 10, 0x50010003},
-                         {L"STATIC", L"親指シフトが同時打鍵と判定される時間範囲：", -1, 15, 125,
-                          128, 8, 0x50020000},
-                         {L"STATIC", L"", 1001, 147, 125, 12, 9, 0x50021000},
-                         {L"msctls_trackbar32", L"", 32783, 15, 150, 255, 24, 0x50010001},
+                         {L"EDIT", L"", 32780, 0x50810080},
+                         {L"STATIC", L"配列定義ファイル：", -1, 0x50020000},
+                         {L"BUTTON", L"...", 3, 0x50010001},
+                         {L"BUTTON", L"英数入力のときにもかな配列変換をする", 1005, 0x50010003},
+                         {L"BUTTON", L"文字キーのキーリピートを有効にする", 1006, 0x50010003},
+                     }});
+}
+
+TEST(SettingsDialogTemplates, ThumbShiftPageIsAClassicChildTemplate) {
+    expect_template(IDD_THUMB_SHIFT_PAGE,
+                    {false,
+                     0x50080C4C,
+                     0,
+                     L"",
+                     9,
+                     0,
+                     0,
+                     0,
+                     L"MS UI Gothic",
+                     {
+                         {L"STATIC", L"左親指シフトキー：", -1, 0x50020000},
+                         {L"STATIC", L"右親指シフトキー：", -1, 0x50020000},
+                         {L"COMBOBOX", L"", 1008, 0x50210102},
+                         {L"COMBOBOX", L"", 1009, 0x50210102},
+                         {L"BUTTON", L"連続シフト", 32784, 0x50010003},
+                         {L"BUTTON", L"連続シフト", 1000, 0x50010003},
+                         {L"BUTTON", L"単独打鍵", 1012, 0x50010003},
+                         {L"BUTTON", L"単独打鍵", 1013, 0x50010003},
+                         {L"BUTTON", L"キーリピート", 1014, 0x50010003},
+                         {L"BUTTON", L"キーリピート", 1015, 0x50010003},
+                         {L"STATIC", L"親指シフトが同時打鍵と判定される時間範囲：", -1, 0x50020000},
+                         {L"STATIC", L"", 1001, 0x50021000},
+                         {L"msctls_trackbar32", L"", 32783, 0x50010001},
                      }});
 }
 

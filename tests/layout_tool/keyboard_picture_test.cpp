@@ -1,5 +1,7 @@
 // The keyboard picture of a small layout: each key's four places hold what the key types alone,
 // with the left thumb, with the right thumb and with Shift; the title names the path and group.
+// The show command tells first what loading the file drops, and says so when the group asked for
+// is one the file does not define.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,47 +17,58 @@
 namespace hotaru {
 namespace {
 
-constexpr const char* fixture = "[シフト無し]\n"
-                                "あ,い\n"
-                                "。,か,,,,,,,,,,゛\n"
-                                "[左親指シフト]\n"
-                                "う,を\n"
-                                "[右親指シフト]\n"
-                                "え,3逃\n"
-                                "[小指シフト]\n"
-                                "Ａ,Ｂ\n"
-                                "[3シフト無し]\n"
-                                "かき\n"
-                                "[ローマ字シフト無し]\n"
-                                "ｋａ,ｌｔｕ\n";
+// The ¥ key (key 35) and the ろ key (47) type the one code that ￥ and ＼ share.
+const std::string fixture = "[シフト無し]\n"
+                            "あ,い,,,,,,,,,,,￥\n"
+                            "。,か,,,,,,,,,,゛\n"
+                            "無\n"
+                            "無,無,無,無,無,無,無,無,無,無,＼\n"
+                            "[左親指シフト]\n"
+                            "う,を\n"
+                            "[右親指シフト]\n"
+                            "え,3逃\n"
+                            "[小指シフト]\n"
+                            "Ａ,Ｂ\n"
+                            "[3シフト無し]\n"
+                            "かき\n"
+                            "[ローマ字シフト無し]\n"
+                            "ｋａ,ｌｔｕ,￥\n"
+                            "[ローマ字左親指シフト]\n"
+                            "ｒｉ\n"
+                            "[ローマ字右親指シフト]\n"
+                            "ｄａ\n";
 
-struct Picture {
+std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// One run of `show` on a layout file of its own; svg is empty when none was written.
+struct Show {
     std::filesystem::path folder;
-    std::string svg;
     std::string layout_path;
+    ToolExit exit;
+    std::string out;
+    std::string err;
+    std::string svg;
 
-    explicit Picture(const std::vector<std::string>& options) {
+    explicit Show(const std::vector<std::string>& options, const std::string& layout = fixture) {
         folder = std::filesystem::temp_directory_path() / "hotaru_keyboard_picture";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        const auto layout = folder / "small.hot";
-        std::ofstream(layout, std::ios::binary) << fixture;
-        layout_path = utf8(layout);
+        std::ofstream(folder / "small.hot", std::ios::binary) << layout;
+        layout_path = utf8(folder / "small.hot");
         std::vector<std::string> arguments{"show", layout_path, "--svg", utf8(folder / "out.svg")};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(run_layout_tool(arguments, out, err, KeyboardKind{}), ToolExit::clean)
-            << err.str();
+        std::ostringstream out_stream;
+        std::ostringstream err_stream;
+        exit = run_layout_tool(arguments, out_stream, err_stream, KeyboardKind{});
+        out = out_stream.str();
+        err = err_stream.str();
         std::ifstream in(folder / "out.svg", std::ios::binary);
         svg.assign(std::istreambuf_iterator<char>(in), {});
     }
-    ~Picture() { std::filesystem::remove_all(folder); }
-
-    static std::string utf8(const std::filesystem::path& path) {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
+    ~Show() { std::filesystem::remove_all(folder); }
 
     // The texts of one key by their class: name, alone, left, right, shift.
     std::map<std::string, std::string> key(int index) const {
@@ -77,8 +90,12 @@ struct Picture {
 
 using Texts = std::map<std::string, std::string>;
 
+const std::string clean_summary = "無視されるもの・切り捨てられるものはありません\n";
+
 TEST(KeyboardPicture, EachKeyShowsItsFourShiftModes) {
-    const Picture picture({});
+    const Show picture({});
+    EXPECT_EQ(picture.exit, ToolExit::clean) << picture.err;
+    EXPECT_EQ(picture.out, clean_summary);
     struct Key {
         int index;
         Texts texts;
@@ -90,6 +107,9 @@ TEST(KeyboardPicture, EachKeyShowsItsFourShiftModes) {
         {12, {{"name", "Q"}, {"alone", "。"}}},
         {13, {{"name", "W"}, {"alone", "か"}}},
         {23, {{"name", "["}, {"alone", "゛"}}},
+        // ￥ and ＼ share their code: each key shows it as its own cap does.
+        {35, {{"name", "¥"}, {"alone", "￥"}}},
+        {47, {{"name", "ろ"}, {"alone", "＼"}}},
     };
     for (const Key& key : keys) {
         EXPECT_EQ(picture.key(key.index), key.texts) << "key " << key.index;
@@ -101,16 +121,57 @@ TEST(KeyboardPicture, EachKeyShowsItsFourShiftModes) {
     EXPECT_NE(picture.svg.find(R"(<g class="key right-thumb">)"), std::string::npos);
 }
 
-TEST(KeyboardPicture, AGroupOfItsOwn) {
-    const Picture romaji({"--group", "romaji"});
-    EXPECT_EQ(romaji.key(0), (Texts{{"name", "1"}, {"alone", "ｋａ"}}));
-    EXPECT_EQ(romaji.key(1), (Texts{{"name", "2"}, {"alone", "ｌｔｕ"}}));
+// Romaji is written as the keys that type it, so the strings of the left and the right thumb
+// read as two.
+TEST(KeyboardPicture, RomajiAsTheKeysThatTypeIt) {
+    const Show romaji({"--group", "romaji"});
+    EXPECT_EQ(romaji.exit, ToolExit::clean) << romaji.err;
+    EXPECT_EQ(romaji.key(0),
+              (Texts{{"name", "1"}, {"alone", "ka"}, {"left", "ri"}, {"right", "da"}}));
+    EXPECT_EQ(romaji.key(1), (Texts{{"name", "2"}, {"alone", "ltu"}}));
+    EXPECT_EQ(romaji.key(2), (Texts{{"name", "3"}, {"alone", "\\"}}));
     EXPECT_NE(romaji.svg.find("グループ: ローマ字</title>"), std::string::npos);
+}
 
-    const Picture alphanumeric({"--group", "alnum", "--lang", "en"});
-    EXPECT_EQ(alphanumeric.key(0), (Texts{{"name", "1"}}));
-    EXPECT_NE(alphanumeric.svg.find("group: alphanumeric (this group has no no-shift section)"),
-              std::string::npos);
+// The shipped layout's romaji fits its keys at the natural letter spacing.
+TEST(KeyboardPicture, ShippedRomajiIsNeverSqueezed) {
+    std::ifstream in(std::filesystem::path(HOTARU_LAYOUTS_DIR) / "nicola.hot", std::ios::binary);
+    const std::string nicola((std::istreambuf_iterator<char>(in)), {});
+    const Show romaji({"--group", "romaji"}, nicola);
+    EXPECT_EQ(romaji.exit, ToolExit::clean) << romaji.out << romaji.err;
+    EXPECT_EQ(
+        romaji.key(14),
+        (Texts{{"name", "E"}, {"alone", "ta"}, {"left", "ri"}, {"right", "da"}, {"shift", "E"}}));
+    EXPECT_EQ(romaji.svg.find("textLength"), std::string::npos);
+}
+
+TEST(KeyboardPicture, AFileThatDropsSomethingIsDrawnAndExitsWithOne) {
+    const Show picture({}, "[シフト無し]\nあ,い\n[左親指シフド]\nう,え\n");
+    EXPECT_EQ(picture.exit, ToolExit::dropped);
+    EXPECT_EQ(picture.out, "1 件が無視または切り捨てられます\n（詳しくは hotaru-layout check " +
+                               picture.layout_path + " で表示されます）\n");
+    EXPECT_EQ(picture.err, "");
+    EXPECT_EQ(picture.key(0), (Texts{{"name", "1"}, {"alone", "あ"}}));
+
+    const Show english({"--lang", "en"}, "[シフト無し]\nあ,い\n[左親指シフド]\nう,え\n");
+    EXPECT_EQ(english.out, "1 things are ignored or cut\n(hotaru-layout check " +
+                               english.layout_path + " lists them)\n");
+}
+
+TEST(KeyboardPicture, AGroupTheFileDoesNotDefineIsNotDrawn) {
+    const Show alphanumeric({"--group", "alnum"});
+    EXPECT_EQ(alphanumeric.exit, ToolExit::dropped);
+    EXPECT_EQ(alphanumeric.out, clean_summary);
+    EXPECT_EQ(alphanumeric.err,
+              "このファイルには [英数シフト無し] がないため、このグループは描きません\n");
+    EXPECT_EQ(alphanumeric.svg, "");
+
+    // Sections of a group without its no-shift section are never converted with.
+    const Show romaji({"--group", "romaji", "--lang", "en"},
+                      "[シフト無し]\nあ\n[ローマ字左親指シフト]\nａ\n");
+    EXPECT_EQ(romaji.exit, ToolExit::dropped);
+    EXPECT_EQ(romaji.err, "The file has no [ローマ字シフト無し], so this group is not drawn\n");
+    EXPECT_EQ(romaji.svg, "");
 }
 
 TEST(KeyboardPicture, AnSvgThatCannotBeWrittenExitsWithTwo) {
@@ -118,11 +179,10 @@ TEST(KeyboardPicture, AnSvgThatCannotBeWrittenExitsWithTwo) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "small.hot", std::ios::binary) << fixture;
-    const std::string svg = Picture::utf8(folder / "no such folder" / "out.svg");
+    const std::string svg = utf8(folder / "no such folder" / "out.svg");
     std::ostringstream out;
     std::ostringstream err;
-    const std::vector<std::string> arguments{"show", Picture::utf8(folder / "small.hot"), "--svg",
-                                             svg};
+    const std::vector<std::string> arguments{"show", utf8(folder / "small.hot"), "--svg", svg};
     EXPECT_EQ(run_layout_tool(arguments, out, err, KeyboardKind{}), ToolExit::unreadable);
     EXPECT_EQ(err.str(), "SVG を書き込めません: " + svg + "\n");
     std::filesystem::remove_all(folder);

@@ -323,5 +323,25 @@ TEST(LayoutTool, ACommandLineItDoesNotKnowShowsTheUsage) {
     }
 }
 
+TEST(LayoutTool, HelpPrintsTheUsageAndExitsWithZero) {
+    struct HelpCase {
+        std::vector<std::string> arguments;
+        std::string usage_start;
+    };
+    const HelpCase help_cases[] = {
+        {{"--help"}, "使い方:"},
+        {{"--help", "--lang", "en"}, "Usage:"},
+        {{"check", "a.hot", "--help"}, "使い方:"},
+    };
+    for (const HelpCase& help : help_cases) {
+        SCOPED_TRACE(testing::PrintToString(help.arguments));
+        const ToolRun result = run(help.arguments);
+        EXPECT_EQ(result.exit, ToolExit::clean);
+        ASSERT_FALSE(result.out.empty());
+        EXPECT_EQ(result.out[0], help.usage_start);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 } // namespace
 } // namespace hotaru

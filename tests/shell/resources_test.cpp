@@ -1,8 +1,10 @@
 // The resources of hotaru64.exe as the system reads them from the built file: the version block
 // (Japanese, code page 932, texts in UTF-16 as the resource compiler turned them out of the
-// UTF-8 script), the manifest and the two tray icons.
+// UTF-8 script), the manifest and the two tray icons with all their images.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,36 +90,100 @@ TEST(Manifest, AsksForCommonControlsSixAsInvoker) {
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string_view::npos);
 }
 
-struct IconPixels {
-    std::vector<COLORREF> colours; // 32 x 32, top-down
-    std::vector<bool> opaque;
+// One image of an icon resource as its directory lists it.
+struct IconImage {
+    int size;
+    int bits;
+    WORD id; // of its RT_ICON resource
 };
 
-IconPixels read_icon(HMODULE module, int id) {
+bool operator==(const IconImage& a, const IconImage& b) {
+    return a.size == b.size && a.bits == b.bits;
+}
+
+std::ostream& operator<<(std::ostream& out, const IconImage& image) {
+    return out << image.size << " px, " << image.bits << " bits";
+}
+
+// The images of an icon resource, in the order of its directory (RT_GROUP_ICON).
+std::vector<IconImage> icon_images(HMODULE module, int id) {
+#pragma pack(push, 2)
+    struct Entry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bits;
+        DWORD bytes;
+        WORD id;
+    };
+#pragma pack(pop)
+    std::vector<IconImage> images;
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(14));
+    if (found == nullptr) {
+        return images;
+    }
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    WORD count = 0;
+    std::memcpy(&count, directory + 4, sizeof count);
+    for (WORD n = 0; n < count; ++n) {
+        Entry entry{};
+        std::memcpy(&entry, directory + 6 + n * sizeof(Entry), sizeof entry);
+        images.push_back({entry.width == 0 ? 256 : entry.width, entry.bits, entry.id});
+    }
+    return images;
+}
+
+// Both icons hold the sizes the notification area and the about box ask for at 100 % to 150 %
+// scaling in 32-bit colour, and the 16-colour 32 x 32 image for old shells.
+TEST(TrayIcons, HoldEverySizeInTrueColourAndTheSixteenColourImage) {
+    const ResourceFile file;
+    ASSERT_NE(file.module, nullptr);
+    const std::vector<IconImage> expected{{32, 4, 0},  {16, 32, 0}, {20, 32, 0},
+                                          {24, 32, 0}, {32, 32, 0}, {48, 32, 0}};
+    for (const int id : {IDI_HOOK_ON, IDI_HOOK_OFF}) {
+        EXPECT_EQ(icon_images(file.module, id), expected) << "icon " << id;
+    }
+}
+
+struct IconPixels {
+    int size = 0;
+    std::vector<COLORREF> colours; // size x size, top-down
+    std::vector<BYTE> alpha;       // 0 transparent .. 255 opaque
+};
+
+// One image of the icon, read back as the system made an icon of it.
+IconPixels read_icon_image(HMODULE module, const IconImage& image) {
     IconPixels pixels;
-    HICON icon = static_cast<HICON>(
-        LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(image.id), MAKEINTRESOURCEW(3));
+    if (found == nullptr) {
+        return pixels;
+    }
+    auto* bits = static_cast<BYTE*>(LockResource(LoadResource(module, found)));
+    HICON icon = CreateIconFromResourceEx(bits, SizeofResource(module, found), TRUE, 0x00030000,
+                                          image.size, image.size, LR_DEFAULTCOLOR);
     if (icon == nullptr) {
         return pixels;
     }
+    const int size = image.size;
     ICONINFO info{};
     GetIconInfo(icon, &info);
     HDC screen = GetDC(nullptr);
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = 32;
-    format.bmiHeader.biHeight = -32;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    std::vector<DWORD> colour(32 * 32), mask(32 * 32);
-    GetDIBits(screen, info.hbmColor, 0, 32, colour.data(), &format, DIB_RGB_COLORS);
-    GetDIBits(screen, info.hbmMask, 0, 32, mask.data(), &format, DIB_RGB_COLORS);
+    std::vector<DWORD> colour(size * size), mask(size * size);
+    GetDIBits(screen, info.hbmColor, 0, size, colour.data(), &format, DIB_RGB_COLORS);
+    GetDIBits(screen, info.hbmMask, 0, size, mask.data(), &format, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
-    for (size_t i = 0; i < colour.size(); ++i) {
+    const bool with_alpha = image.bits == 32;
+    pixels.size = size;
+    for (std::size_t i = 0; i < colour.size(); ++i) {
         const DWORD c = colour[i];
         pixels.colours.push_back(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-        pixels.opaque.push_back((mask[i] & 0xFFFFFF) == 0);
+        const bool masked = (mask[i] & 0xFFFFFF) != 0;
+        pixels.alpha.push_back(masked ? 0 : with_alpha ? static_cast<BYTE>(c >> 24) : 255);
     }
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
@@ -129,24 +195,38 @@ bool is_grey(COLORREF c) {
     return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
 }
 
-// The off icon is the on icon's picture in shades of grey: the same shape, only greys; the on
-// icon has colours.
-TEST(TrayIcons, OffIconIsTheOnIconInGreys) {
+// In every image the off icon is the on icon's picture in shades of grey: the same shape, only
+// greys; the on icon has colours. The true-colour images have soft edges: some pixels are
+// neither transparent nor opaque, and those the mask leaves out are transparent.
+TEST(TrayIcons, OffIconIsTheOnIconInGreysAtEverySize) {
     const ResourceFile file;
     ASSERT_NE(file.module, nullptr);
-    const IconPixels on = read_icon(file.module, IDI_HOOK_ON);
-    const IconPixels off = read_icon(file.module, IDI_HOOK_OFF);
-    ASSERT_EQ(on.colours.size(), 32u * 32u);
-    ASSERT_EQ(off.colours.size(), 32u * 32u);
-    EXPECT_EQ(on.opaque, off.opaque) << "the two icons differ in shape";
-    int coloured = 0;
-    for (size_t i = 0; i < on.colours.size(); ++i) {
-        if (off.opaque[i]) {
-            EXPECT_TRUE(is_grey(off.colours[i])) << "pixel " << i << " of the off icon";
+    const std::vector<IconImage> on_images = icon_images(file.module, IDI_HOOK_ON);
+    const std::vector<IconImage> off_images = icon_images(file.module, IDI_HOOK_OFF);
+    ASSERT_EQ(on_images, off_images);
+    for (std::size_t n = 0; n < on_images.size(); ++n) {
+        SCOPED_TRACE(testing::PrintToString(on_images[n]));
+        const IconPixels on = read_icon_image(file.module, on_images[n]);
+        const IconPixels off = read_icon_image(file.module, off_images[n]);
+        const std::size_t pixel_count = static_cast<std::size_t>(on_images[n].size) *
+                                        static_cast<std::size_t>(on_images[n].size);
+        ASSERT_EQ(on.colours.size(), pixel_count);
+        ASSERT_EQ(off.colours.size(), pixel_count);
+        EXPECT_EQ(on.alpha, off.alpha) << "the two icons differ in shape";
+        int coloured = 0;
+        int soft = 0;
+        for (std::size_t i = 0; i < pixel_count; ++i) {
+            if (off.alpha[i] != 0) {
+                EXPECT_TRUE(is_grey(off.colours[i])) << "pixel " << i << " of the off icon";
+            }
+            coloured += on.alpha[i] != 0 && !is_grey(on.colours[i]) ? 1 : 0;
+            soft += on.alpha[i] != 0 && on.alpha[i] != 255 ? 1 : 0;
         }
-        coloured += on.opaque[i] && !is_grey(on.colours[i]) ? 1 : 0;
+        EXPECT_GT(coloured, static_cast<int>(pixel_count) / 10);
+        if (on_images[n].bits == 32) {
+            EXPECT_GT(soft, 0) << "no soft edge";
+        }
     }
-    EXPECT_GT(coloured, 100);
 }
 
 } // namespace

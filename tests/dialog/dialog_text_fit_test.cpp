@@ -1,0 +1,209 @@
+// Every text of every control of the settings dialog, its two pages and the about box fits its
+// control, measured with GetTextExtentPoint32 in the control's own font: the dialogs are made
+// from the program's resources (and its manifest, so the same common controls draw them), the
+// settings dialog by its own procedure, so the pages carry the texts they put in themselves.
+// Every control also lies within its dialog or page.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block/layout_block.h"
+#include "block/shared_section_win32.h"
+#include "dialog/settings_dialog_win32.h"
+#include "resources/resource_ids.h"
+
+namespace hotaru {
+namespace {
+
+// A text and the room its control gives it, in pixels.
+struct Fit {
+    std::wstring text;
+    SIZE needed;
+    SIZE room;
+};
+
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// For the failure messages.
+std::string utf8(const std::wstring& text) {
+    std::string out(text.size() * 3, '\0');
+    out.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+SIZE client_size(HWND window) {
+    RECT rect = {};
+    GetClientRect(window, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The text's extent in the font `window` draws with.
+SIZE extent_in_font_of(HWND window, const std::wstring& text) {
+    HDC dc = GetDC(window);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return size;
+}
+
+int average_character_width(HWND window) {
+    HDC dc = GetDC(window);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return metrics.tmAveCharWidth;
+}
+
+// What each kind of control draws text into:
+// - a check box or radio button: beside its box, after a gap of one average character;
+// - a push button: inside its raised edge and the focus rectangle within it;
+// - a static text: its client area (a sunken edge lies outside it);
+// - a combo box with an edit field: each item of the list shown in the field, inside the
+//   field's margins.
+// Icons, edit fields, the tab control and the slider have no text of their own to fit.
+std::vector<Fit> fits_of(HWND control) {
+    const std::wstring name = class_of(control);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const UINT dpi = GetDpiForWindow(control);
+    const SIZE client = client_size(control);
+    const std::wstring text = window_text(control);
+    if (lstrcmpiW(name.c_str(), WC_BUTTONW) == 0) {
+        switch (style & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: {
+            const int box =
+                GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + average_character_width(control);
+            return {{text, extent_in_font_of(control, text), {client.cx - box, client.cy}}};
+        }
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON: {
+            const int inset = 2 * (GetSystemMetricsForDpi(SM_CXEDGE, dpi) + 1);
+            return {{text, extent_in_font_of(control, text), {client.cx - inset, client.cy}}};
+        }
+        default:
+            ADD_FAILURE() << "a button of a kind this test does not measure";
+            return {};
+        }
+    }
+    if (lstrcmpiW(name.c_str(), WC_STATICW) == 0) {
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+            return {};
+        }
+        return {{text, extent_in_font_of(control, text), client}};
+    }
+    if (lstrcmpiW(name.c_str(), WC_COMBOBOXW) == 0) {
+        COMBOBOXINFO info = {};
+        info.cbSize = sizeof info;
+        GetComboBoxInfo(control, &info);
+        const LRESULT margins = SendMessageW(info.hwndItem, EM_GETMARGINS, 0, 0);
+        const SIZE field = client_size(info.hwndItem);
+        const SIZE room = {field.cx - LOWORD(margins) - HIWORD(margins), field.cy};
+        std::vector<Fit> fits;
+        const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
+        for (LRESULT n = 0; n < count; ++n) {
+            std::wstring item(
+                static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXTLEN, n, 0)) + 1, L'\0');
+            item.resize(static_cast<std::size_t>(
+                SendMessageW(control, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(item.data()))));
+            fits.push_back({item, extent_in_font_of(info.hwndItem, item), room});
+        }
+        return fits;
+    }
+    return {};
+}
+
+// Checks every control of `dialog` (its pages apart, which are checked on their own).
+void expect_texts_fit(HWND dialog, const char* name) {
+    ASSERT_NE(dialog, nullptr) << name;
+    const SIZE area = client_size(dialog);
+    int controls = 0;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        if (class_of(control) == L"#32770") {
+            continue;
+        }
+        ++controls;
+        const int id = static_cast<short>(GetDlgCtrlID(control));
+        SCOPED_TRACE(std::string(name) + ", control " + std::to_string(id));
+        RECT rect = {};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= area.cx &&
+                    rect.bottom <= area.cy)
+            << "the control reaches beyond its dialog: (" << rect.left << ", " << rect.top
+            << ") to (" << rect.right << ", " << rect.bottom << ") in " << area.cx << " x "
+            << area.cy;
+        for (const Fit& fit : fits_of(control)) {
+            EXPECT_TRUE(fit.needed.cx <= fit.room.cx && fit.needed.cy <= fit.room.cy)
+                << "「" << utf8(fit.text) << "」 needs " << fit.needed.cx << " x " << fit.needed.cy
+                << " pixels, has " << fit.room.cx << " x " << fit.room.cy;
+        }
+    }
+    EXPECT_GT(controls, 0) << name;
+}
+
+INT_PTR CALLBACK plain_dialog_procedure(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The block as the dialog shows it, with the widest number the range label can show.
+struct DialogBlock {
+    std::unique_ptr<LayoutBlock> block = std::make_unique<LayoutBlock>();
+    DialogBlock() {
+        block->thumb_shift_range = 100;
+        block_view = block.get();
+    }
+    ~DialogBlock() { block_view = nullptr; }
+};
+
+TEST(DialogTextFit, SettingsDialogAndBothPages) {
+    const DialogBlock shown;
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                                     nullptr, settings_dialog_procedure, 0);
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<HWND> pages = settings_dialog_state.tab.pages;
+    ASSERT_EQ(pages.size(), 2u);
+    expect_texts_fit(dialog, "settings dialog");
+    expect_texts_fit(pages[0], "thumb-shift page");
+    expect_texts_fit(pages[1], "layout page");
+    DestroyWindow(dialog);
+}
+
+TEST(DialogTextFit, AboutBox) {
+    HWND box = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), nullptr,
+                                  plain_dialog_procedure, 0);
+    expect_texts_fit(box, "about box");
+    DestroyWindow(box);
+}
+
+} // namespace
+} // namespace hotaru
