@@ -8,6 +8,8 @@ namespace hotaru {
 namespace {
 
 constexpr UINT renew_hook_message = WM_APP + 2;
+// How often the hook is installed again while the window is in front.
+constexpr UINT renewal_interval_ms = 250;
 
 HANDLE recorder_thread = nullptr;
 DWORD recorder_thread_id = 0;
@@ -43,19 +45,39 @@ HHOOK set_hook() {
     return SetWindowsHookExW(WH_KEYBOARD_LL, recorder_procedure, GetModuleHandleW(nullptr), 0);
 }
 
+// The new hook goes in before the old one comes out, so no key slips past.
+void renew_hook() {
+    if (const HHOOK fresh = set_hook()) {
+        UnhookWindowsHookEx(recorder_hook);
+        recorder_hook = fresh;
+    }
+}
+
+// The resident program installs its hook again when input arrived that its hook did not see
+// (mouse input does), and the newest hook is called first: this hook would then come second and
+// see only what the resident program lets through. So while the window is in front, the hook
+// goes in again every little while and is behind for at most that long after such input.
+void keep_hook_first() {
+    if (GetForegroundWindow() == target_window) {
+        renew_hook();
+    }
+}
+
 DWORD WINAPI recorder_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
     recorder_hook = set_hook();
     hook_installed = recorder_hook != nullptr;
     SetEvent(started_event);
+    SetTimer(nullptr, 0, renewal_interval_ms, nullptr);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.hwnd == nullptr && message.message == renew_hook_message) {
-            // The new hook goes in before the old one comes out, so no key slips past.
-            if (const HHOOK fresh = set_hook()) {
-                UnhookWindowsHookEx(recorder_hook);
-                recorder_hook = fresh;
-            }
+        if (message.hwnd != nullptr) {
+            continue;
+        }
+        if (message.message == renew_hook_message) {
+            renew_hook();
+        } else if (message.message == WM_TIMER) {
+            keep_hook_first();
         }
     }
     UnhookWindowsHookEx(recorder_hook);

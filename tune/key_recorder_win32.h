@@ -1,7 +1,9 @@
 // The recorder's low-level keyboard hook, on a thread of its own so that nothing the window does
 // delays a key on its way to the resident program's hook. Installed after that hook, it is
 // called first and sees each key as the keyboard sent it; it passes everything on unchanged.
-// Only while the tool's window is in front does it hand the events on, posted to the window.
+// Only while the tool's window is in front does it hand the events on, posted to the window,
+// and keeps its place ahead of the resident program's hook, which that program installs again
+// at times.
 #pragma once
 
 #include <windows.h>

@@ -335,6 +335,11 @@ INT_PTR CALLBACK tune_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_COMMAND:
         handle_command(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE) {
+            renew_key_recorder();
+        }
+        return FALSE;
     case recorded_key_message:
         record(recorded_key(wparam, lparam));
         return TRUE;

@@ -113,8 +113,8 @@ TEST_P(TypistStyles, TheSuggestionTypesTheRecordingRightInsideTheWidestErrorFree
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysis, TypistStyles, testing::ValuesIn(style_cases),
-                         [](const testing::TestParamInfo<StyleCase>& info) {
-                             std::string name = info.param.style->name;
+                         [](const testing::TestParamInfo<StyleCase>& style_info) {
+                             std::string name = style_info.param.style->name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });

@@ -16,7 +16,9 @@
 namespace hotaru::testing_typist {
 
 // Times of a thumb key's press and release relative to its character's press, in percent of
-// the time to the next character's press.
+// the time to the next character's press; a release from 100 on lies that much into the next
+// character's span (the time from its press to the one after), so 160 holds the thumb key down
+// for 60% of it.
 struct TypingStyle {
     const char* name;
     int thumb_down_low, thumb_down_high;
@@ -88,9 +90,9 @@ inline std::vector<KeyEvent> type_passage(const Passage& passage, const TypingSt
                                           std::uint32_t seed = 7, std::uint32_t start = 1000) {
     const std::vector<TypedKey> keys = typed_keys(passage, style);
     Timings timings{seed};
-    std::vector<int> press(keys.size() + 1);
+    std::vector<int> press(keys.size() + 2);
     press[0] = static_cast<int>(start);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < press.size(); ++i) {
         press[i + 1] = press[i] + timings.between(110, 150);
     }
     const ThumbShiftKey thumb_keys[2] = {thumb_shift_keys[2], thumb_shift_keys[3]};
@@ -121,9 +123,10 @@ inline std::vector<KeyEvent> type_passage(const Passage& passage, const TypingSt
                     interval * timings.between(style.thumb_down_low, style.thumb_down_high) / 100);
         }
         if (!held_on) {
+            const int up = timings.between(style.thumb_up_low, style.thumb_up_high);
             add(thumb.scan_code, thumb.virtual_key, false,
-                press[i] +
-                    interval * timings.between(style.thumb_up_low, style.thumb_up_high) / 100);
+                up < 100 ? press[i] + interval * up / 100
+                         : press[i + 1] + (press[i + 2] - press[i + 1]) * (up - 100) / 100);
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
