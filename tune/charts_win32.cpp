@@ -111,7 +111,7 @@ void draw_wrong_by_range(HDC dc, const RECT& client, const ChartContent& content
     const Analysis& analysis = *content.analysis;
     const int line = text_height(dc);
     Plot plot;
-    plot.area = {client.left + 30, client.top + line + 4, client.right - 10,
+    plot.area = {client.left + 30, client.top + line + 4, client.right - 16,
                  client.bottom - line - 4};
     for (const auto& row : analysis.wrong_by_range) {
         plot.y_max = std::max(plot.y_max, *std::max_element(row.begin(), row.end()));
