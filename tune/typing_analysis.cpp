@@ -405,7 +405,7 @@ std::size_t wrong_kana(const LayoutBlock& layout, const Passage& passage, const 
             continue;
         }
         if (aligned.press_of[k] >= presses.size()) {
-            ++wrong; // a replay that found other presses: cannot happen, counts against it
+            ++wrong; // every replay finds the same presses; one that found fewer counts as wrong
             continue;
         }
         const Press& press = presses[aligned.press_of[k]];
