@@ -74,12 +74,13 @@ void draw_axes(HDC dc, const Plot& plot, int step, const wchar_t* unit) {
     }
 }
 
-// A vertical marker at `value` with its label at the top, left or right of the line.
+// A vertical marker at `value` with its label above the plot, left or right of the line, so
+// that it hides nothing plotted.
 void draw_marker(HDC dc, const Plot& plot, int value, const std::wstring& label, COLORREF colour,
                  int style, bool label_left) {
     const int x = plot.x(value);
-    draw_line(dc, x, plot.area.top, x, plot.area.bottom, colour, style, 1);
-    draw_text(dc, label_left ? x - 3 : x + 3, plot.area.top + 1, label, colour,
+    draw_line(dc, x, plot.area.top - text_height(dc), x, plot.area.bottom, colour, style, 1);
+    draw_text(dc, label_left ? x - 3 : x + 3, plot.area.top - text_height(dc) - 1, label, colour,
               (label_left ? TA_RIGHT : TA_LEFT) | TA_TOP);
 }
 
@@ -111,7 +112,7 @@ void draw_wrong_by_range(HDC dc, const RECT& client, const ChartContent& content
     const Analysis& analysis = *content.analysis;
     const int line = text_height(dc);
     Plot plot;
-    plot.area = {client.left + 30, client.top + line + 4, client.right - 16,
+    plot.area = {client.left + 30, client.top + 2 * line + 4, client.right - 16,
                  client.bottom - line - 4};
     for (const auto& row : analysis.wrong_by_range) {
         plot.y_max = std::max(plot.y_max, *std::max_element(row.begin(), row.end()));
@@ -149,7 +150,7 @@ void draw_overlaps(HDC dc, const RECT& client, const ChartContent& content) {
     const OverlapHistogram& unwanted = content.analysis->overlaps.unwanted[order];
     const int line = text_height(dc);
     Plot plot;
-    plot.area = {client.left + 24, client.top + line + 4, client.right - 14,
+    plot.area = {client.left + 24, client.top + 2 * line + 4, client.right - 14,
                  client.bottom - line - 4};
     plot.x_units = overlap_buckets * 10;
     for (int bucket = 0; bucket < overlap_buckets; ++bucket) {
