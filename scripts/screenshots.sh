@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the resident program under Xvfb with the Japanese font: the tray menu while
 # converting and while paused, the about box, both pages of the settings dialog and the message
-# of a save that fails.
+# of a save that fails; hotaru-tune before typing, after an analysis and after applying it.
 #   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]
 # BUILD_DIR is a built Windows tree (default build/windows); the PNGs land in OUTPUT_DIR
 # (default BUILD_DIR/screenshots). Each helper shows one screen at a time: it creates
@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/windows}" && pwd)
 output=$(mkdir -p "${2:-$build/screenshots}" && cd "${2:-$build/screenshots}" && pwd)
-helpers=("$build/tests/shell/shell_screens.exe" "$build/tests/dialog/settings_dialog_screens.exe")
+helpers=("$build/tests/shell/shell_screens.exe" "$build/tests/dialog/settings_dialog_screens.exe"
+         "$build/tests/tune/tune_screens.exe")
 for helper in "${helpers[@]}"; do
   [ -f "$helper" ] || { echo "build $helper first" >&2; exit 1; }
 done

@@ -1,0 +1,111 @@
+// hotaru-tune end to end under Wine, beside the real resident program: a scripted typist who
+// holds the thumb key well into the next character types a practice passage into the tool,
+// which the default range mistypes; the suggested setting, applied, makes the resident program
+// type another passage in the same style without a wrong kana into this process's field.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "resources/resource_ids.h"
+#include "tests/tune/tune_session_win32.h"
+#include "tune/passages.h"
+
+namespace hotaru::e2e {
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// A top-level window of this process with an edit field that takes the typing.
+struct TextField {
+    HWND frame = nullptr;
+    HWND edit = nullptr;
+
+    TextField() {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        frame = CreateWindowExW(0, L"STATIC", L"typing test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                40, 600, 120, nullptr, nullptr, instance, nullptr);
+        edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 560,
+                               30, frame, nullptr, instance, nullptr);
+    }
+    ~TextField() { DestroyWindow(frame); }
+
+    bool bring_to_front() const {
+        const DWORD start = GetTickCount();
+        while (GetForegroundWindow() != frame && GetTickCount() - start < 3000) {
+            SetForegroundWindow(frame);
+            SetFocus(edit);
+            pump_messages_for(50);
+        }
+        SetFocus(edit);
+        pump_messages_for(300); // the hook notices the focus
+        return GetForegroundWindow() == frame;
+    }
+};
+
+int settings_number(const ScratchFolder& folder, const wchar_t* key) {
+    const std::wstring value = settings_value(folder, key);
+    return value.empty() ? -1 : std::stoi(value);
+}
+
+TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) {
+    const auto folder = tune_folder();
+    Program resident(*folder);
+    ASSERT_NE(wait_for_main_window(resident), nullptr);
+    ASSERT_TRUE(conversion_on());
+    pump_messages_for(1000); // the tray icon settles
+    const auto layout = nicola_block();
+
+    {
+        TuneTool tool(*folder);
+        ASSERT_NE(tool.window, nullptr) << "the tool's window did not appear";
+        ASSERT_TRUE(type_and_analyse(tool, *layout, testing_typist::long_hold, 11));
+        const std::wstring result = tool.text(IDC_RESULT);
+        const std::wstring suggestion = tool.text(IDC_SUGGESTION);
+        EXPECT_NE(result.find(
+                      L"打ち間違い（分析から除きました）：違うキー 0・抜けたキー 0・余分なキー 0"),
+                  std::wstring::npos)
+            << utf8(result) << " / " << utf8(tool.text(IDC_RECORDING_STATE)) << " / "
+            << utf8(tool.text(IDC_TYPING_FIELD));
+        EXPECT_NE(suggestion.find(L"で誤りなし"), std::wstring::npos) << utf8(suggestion);
+        // The default range shifts the kana after a held thumb key: the field shows it.
+        const Passage practised = passage_of(*layout, tool.text(IDC_PASSAGE_TEXT));
+        EXPECT_NE(tool.text(IDC_TYPING_FIELD), kana_of(practised));
+
+        press_button(tool.window, IDC_APPLY_SUGGESTION);
+        ASSERT_TRUE(wait_until([&] {
+            return settings_number(*folder, L"thumb_shift_range") != 50;
+        })) << "the setting was not written: "
+            << utf8(tool.text(IDC_SUGGESTION));
+    }
+    const int range = settings_number(*folder, L"thumb_shift_range");
+    EXPECT_GE(range, 71) << "the thumb key overlaps the next character for up to 70%";
+    EXPECT_EQ(settings_number(*folder, L"left_continuation"), 1);
+    EXPECT_EQ(settings_number(*folder, L"right_continuation"), 1);
+    EXPECT_EQ(settings_value(*folder, L"layout"), L"layouts\\nicola.hot");
+    ASSERT_TRUE(wait_until([&] {
+        const auto block = read_block();
+        return block && block->thumb_shift_range == range;
+    })) << "the resident program did not reload its settings";
+
+    TextField field;
+    ASSERT_TRUE(field.bring_to_front());
+    const Passage other = passage_of(
+        *layout, std::wstring(practice_passages[1].text.begin(), practice_passages[1].text.end()));
+    play_typist(testing_typist::type_passage(other, testing_typist::long_hold, 23));
+    const std::wstring expected = kana_of(other);
+    wait_until([&] { return e2e::window_text(field.edit) == expected; }, std::chrono::seconds(5));
+    EXPECT_EQ(utf8(e2e::window_text(field.edit)), utf8(expected));
+
+    post_command(resident, IDM_EXIT);
+    wait_for_exit(resident);
+}
+
+} // namespace
+} // namespace hotaru::e2e

@@ -1,0 +1,36 @@
+// The tool's way to the resident program's settings: hotaru.ini beside the executable, read and
+// written by the settings store exactly as the resident program and its settings dialog do, and
+// the resident program told to read it again through its menu command, as a user would.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "block/layout_block.h"
+#include "loader/layout_loader.h"
+#include "tune/typing_analysis.h"
+
+namespace hotaru {
+
+// A block holding the settings file's values and the layout it names, loaded by the loader.
+struct LoadedSettings {
+    std::unique_ptr<LayoutBlock> block;
+    LoadResult result = LoadResult::missing_file;
+};
+
+LoadedSettings load_current_settings();
+
+enum class ApplyResult : std::uint8_t {
+    applied_and_reloaded, // saved; the resident program reads it again
+    applied,              // saved; no resident program runs, it reads it at its next start
+    layout_unreadable,    // not saved: the settings file's layout does not load, and a save
+                          // would write its path away
+    save_failed,          // the file could not be written (the user has been told)
+};
+
+// Writes the range and the continuous shift of both thumb keys into the settings file, every
+// other setting as the file holds it now, and asks the resident program to reload it.
+ApplyResult apply_shift_setting(int range, Continuation continuation, HWND owner);
+
+} // namespace hotaru

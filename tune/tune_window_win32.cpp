@@ -1,0 +1,362 @@
+#include "tune/tune_window_win32.h"
+
+#include <commdlg.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block/wide_text.h"
+#include "loader/section_reader.h"
+#include "tune/charts_win32.h"
+#include "tune/key_recorder_win32.h"
+#include "tune/passages.h"
+#include "tune/tune_ids.h"
+#include "tune/tune_settings_win32.h"
+
+namespace hotaru {
+namespace {
+
+// Bytes of a passage file read at most; a passage is cut at max_passage_kana kana anyway.
+constexpr DWORD max_passage_file_bytes = 1024 * 1024;
+
+// The window's process-wide state.
+struct TuneWindow {
+    HWND window = nullptr;
+    LoadedSettings settings;
+    std::optional<ReplayLayout> replay; // none: the layout cannot be analysed
+    std::u16string file_text;           // the text of the passage file, once one is chosen
+    Passage passage;
+    std::vector<KeyEvent> recording;
+    std::optional<Analysis> analysis;
+    ChartContent charts[3];
+    bool recorder_running = false;
+};
+
+TuneWindow tune;
+
+HWND item(int id) {
+    return GetDlgItem(tune.window, id);
+}
+
+void set_text(int id, const std::wstring& text) {
+    SetWindowTextW(item(id), text.c_str());
+}
+
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring continuation_text(const ShiftSettings& settings) {
+    if (settings.left_continuation && settings.right_continuation) {
+        return L"連続シフトあり";
+    }
+    if (!settings.left_continuation && !settings.right_continuation) {
+        return L"連続シフトなし";
+    }
+    return settings.left_continuation ? L"連続シフトは左だけ" : L"連続シフトは右だけ";
+}
+
+std::wstring setting_text(int range, const std::wstring& continuation) {
+    return L"範囲 " + std::to_wstring(range) + L"・" + continuation;
+}
+
+ShiftSettings current_settings() {
+    return shift_settings_of(*tune.settings.block);
+}
+
+void show_recording_state() {
+    std::wstring text = L"記録したキー操作：" + std::to_wstring(tune.recording.size());
+    if (tune.recording.size() == max_recorded_events) {
+        text += L"（これ以上は記録しません）";
+    }
+    if (!tune.recorder_running) {
+        text = L"キー操作を記録できません。";
+    }
+    set_text(IDC_RECORDING_STATE, text);
+}
+
+void show_charts() {
+    const Analysis* analysis = tune.analysis ? &*tune.analysis : nullptr;
+    const int ids[3] = {IDC_RANGE_CHART, IDC_CHARACTER_FIRST_CHART, IDC_THUMB_FIRST_CHART};
+    const ChartKind kinds[3] = {ChartKind::wrong_by_range, ChartKind::character_first,
+                                ChartKind::thumb_first};
+    for (int i = 0; i < 3; ++i) {
+        tune.charts[i] = {kinds[i], analysis, current_settings()};
+        show_chart(item(ids[i]), &tune.charts[i]);
+    }
+}
+
+void show_analysis() {
+    show_charts();
+    EnableWindow(item(IDC_APPLY_SUGGESTION), FALSE);
+    if (!tune.analysis) {
+        set_text(IDC_RESULT, L"");
+        set_text(IDC_SUGGESTION, L"");
+        return;
+    }
+    const Analysis& analysis = *tune.analysis;
+    const ShiftSettings current = current_settings();
+    set_text(IDC_RESULT, L"今の設定（" + setting_text(current.range, continuation_text(current)) +
+                             L"）で正しく打てたかな：" +
+                             std::to_wstring(analysis.judged - analysis.wrong_at_current) + L" / " +
+                             std::to_wstring(analysis.judged) +
+                             L"\n打ち間違い（分析から除きました）：違うキー " +
+                             std::to_wstring(analysis.wrong_keys) + L"・抜けたキー " +
+                             std::to_wstring(analysis.missed_keys) + L"・余分なキー " +
+                             std::to_wstring(analysis.extra_keys));
+    if (!analysis.suggestion) {
+        set_text(IDC_SUGGESTION, L"上の文のかなを打ってから分析してください。");
+        return;
+    }
+    const Suggestion& suggestion = *analysis.suggestion;
+    const ShiftSettings suggested = shift_settings(suggestion.range, suggestion.continuation);
+    const std::wstring band =
+        std::to_wstring(suggestion.band_low) + L"〜" + std::to_wstring(suggestion.band_high);
+    std::wstring text = L"おすすめ：" +
+                        setting_text(suggestion.range, continuation_text(suggested)) +
+                        (suggestion.wrong == 0 ? L"（範囲 " + band + L" で誤りなし）"
+                                               : L"（範囲 " + band + L" で誤りが最も少ない " +
+                                                     std::to_wstring(suggestion.wrong) + L" 字）");
+    const bool same = suggested.range == current.range &&
+                      suggested.left_continuation == current.left_continuation &&
+                      suggested.right_continuation == current.right_continuation;
+    if (same) {
+        text += L"\n今の設定のままで打てます。";
+    }
+    set_text(IDC_SUGGESTION, text);
+    EnableWindow(item(IDC_APPLY_SUGGESTION), same ? FALSE : TRUE);
+}
+
+// A new practice: the field and the recording start empty.
+void start_again() {
+    tune.recording.clear();
+    tune.analysis.reset();
+    SetWindowTextW(item(IDC_TYPING_FIELD), L"");
+    renew_key_recorder();
+    show_recording_state();
+    show_analysis();
+    SetFocus(item(IDC_TYPING_FIELD));
+}
+
+void use_passage(std::u16string_view text) {
+    tune.passage = tune.replay ? make_passage(*tune.replay->layout, text) : Passage{};
+    std::wstring shown;
+    for (const NeededKana& kana : tune.passage.kana) {
+        shown += static_cast<wchar_t>(kana.kana);
+    }
+    if (tune.passage.left_out > 0) {
+        shown += L"\n（配列で一打で打てない " + std::to_wstring(tune.passage.left_out) +
+                 L" 字を除きました）";
+    }
+    set_text(IDC_PASSAGE_TEXT, shown);
+    start_again();
+}
+
+void choose_passage() {
+    const auto index =
+        static_cast<std::size_t>(SendMessageW(item(IDC_PASSAGE_CHOICE), CB_GETCURSEL, 0, 0));
+    use_passage(index < practice_passages.size() ? practice_passages[index].text
+                                                 : std::u16string_view(tune.file_text));
+}
+
+// The whole file, or its first max_passage_file_bytes; none when it cannot be read.
+std::optional<std::vector<unsigned char>> read_passage_file(const wchar_t* path, FileEnd& end) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(max_passage_file_bytes + 1);
+    DWORD read = 0;
+    const BOOL done =
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    if (!done) {
+        return std::nullopt;
+    }
+    end = read > max_passage_file_bytes ? FileEnd::cut : FileEnd::whole;
+    bytes.resize(std::min<DWORD>(read, max_passage_file_bytes));
+    return bytes;
+}
+
+void choose_passage_file() {
+    wchar_t path[MAX_PATH] = L"";
+    OPENFILENAMEW request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = tune.window;
+    request.lpstrFilter = L"テキスト ファイル (*.txt)\0*.txt\0すべてのファイル (*.*)\0*.*\0";
+    request.lpstrFile = path;
+    request.nMaxFile = MAX_PATH;
+    request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&request)) {
+        return;
+    }
+    FileEnd end = FileEnd::whole;
+    const std::optional<std::vector<unsigned char>> bytes = read_passage_file(path, end);
+    const std::u16string text = bytes ? decode_section_file(*bytes, end).text : std::u16string();
+    if (!tune.replay || make_passage(*tune.replay->layout, text).kana.empty()) {
+        MessageBoxW(tune.window,
+                    bytes ? L"このファイルには、配列で打てるかながありません。"
+                          : L"このファイルを読めませんでした。",
+                    L"ほたる64 同時打鍵チューナー", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    tune.file_text = text;
+    const HWND choice = item(IDC_PASSAGE_CHOICE);
+    const auto file_item = static_cast<WPARAM>(practice_passages.size());
+    if (SendMessageW(choice, CB_GETCOUNT, 0, 0) > static_cast<LRESULT>(file_item)) {
+        SendMessageW(choice, CB_DELETESTRING, file_item, 0);
+    }
+    const std::wstring label = std::wstring(L"ファイル：") + (path + request.nFileOffset);
+    SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+    SendMessageW(choice, CB_SETCURSEL, file_item, 0);
+    use_passage(tune.file_text);
+}
+
+void run_analysis() {
+    if (!tune.replay) {
+        return;
+    }
+    tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+    show_analysis();
+}
+
+// The settings file read again, and the layout it names; says so when it cannot be analysed.
+void load_layout_and_settings() {
+    tune.settings = load_current_settings();
+    tune.replay.reset();
+    if (tune.settings.result != LoadResult::loaded) {
+        report_load_result(tune.settings.result, tune.window);
+        set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
+                             L"分析できません。");
+    } else if (!has_thumb_shift(*tune.settings.block)) {
+        set_text(IDC_RESULT, L"配列定義ファイルに親指シフトの面がないため、分析できません。");
+    } else {
+        tune.replay = make_replay_layout(*tune.settings.block);
+    }
+    EnableWindow(item(IDC_ANALYSE), tune.replay ? TRUE : FALSE);
+}
+
+void apply_suggestion() {
+    if (!tune.analysis || !tune.analysis->suggestion) {
+        return;
+    }
+    const Suggestion suggestion = *tune.analysis->suggestion;
+    const ApplyResult result =
+        apply_shift_setting(suggestion.range, suggestion.continuation, tune.window);
+    const wchar_t* outcome = L"";
+    switch (result) {
+    case ApplyResult::applied_and_reloaded:
+        outcome = L"hotaru.ini に書き込み、ほたる64 に設定を読み込み直させました。";
+        break;
+    case ApplyResult::applied:
+        outcome = L"hotaru.ini に書き込みました。ほたる64 は次に起動したときに読み込みます。";
+        break;
+    case ApplyResult::layout_unreadable:
+        outcome = L"hotaru.ini の配列定義ファイルを読み込めないため、書き込みませんでした。";
+        break;
+    case ApplyResult::save_failed:
+        outcome = L"書き込めませんでした。";
+        break;
+    }
+    if (result == ApplyResult::applied_and_reloaded || result == ApplyResult::applied) {
+        // The chart marks the new setting as the current one.
+        load_layout_and_settings();
+        if (tune.replay) {
+            tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+        }
+        show_analysis();
+    }
+    const std::wstring suggestion_line = window_text(item(IDC_SUGGESTION));
+    set_text(IDC_SUGGESTION,
+             suggestion_line.substr(0, suggestion_line.find(L'\n')) + L"\n" + outcome);
+}
+
+void record(const KeyEvent& key) {
+    if (GetFocus() != item(IDC_TYPING_FIELD) || tune.recording.size() == max_recorded_events) {
+        return;
+    }
+    tune.recording.push_back(key);
+    show_recording_state();
+}
+
+void initialise(HWND window) {
+    tune.window = window;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    SendMessageW(window, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_TUNE))));
+    const HWND choice = item(IDC_PASSAGE_CHOICE);
+    for (const PracticePassage& practice : practice_passages) {
+        SendMessageW(choice, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(to_wide(practice.title).c_str()));
+    }
+    SendMessageW(choice, CB_SETCURSEL, 0, 0);
+    load_layout_and_settings();
+    tune.recorder_running = start_key_recorder(window);
+    choose_passage();
+}
+
+void handle_command(WORD id, WORD notification) {
+    switch (id) {
+    case IDC_PASSAGE_CHOICE:
+        if (notification == CBN_SELCHANGE) {
+            choose_passage();
+        }
+        break;
+    case IDC_PASSAGE_FILE:
+        choose_passage_file();
+        break;
+    case IDC_ANALYSE:
+        run_analysis();
+        break;
+    case IDC_START_AGAIN:
+        start_again();
+        break;
+    case IDC_APPLY_SUGGESTION:
+        apply_suggestion();
+        break;
+    case IDCANCEL:
+        EndDialog(tune.window, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+INT_PTR CALLBACK tune_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        initialise(window);
+        return FALSE; // the focus is in the typing field
+    case WM_COMMAND:
+        handle_command(LOWORD(wparam), HIWORD(wparam));
+        return TRUE;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE) {
+            renew_key_recorder();
+        }
+        return FALSE;
+    case recorded_key_message:
+        record(recorded_key(wparam, lparam));
+        return TRUE;
+    case WM_DESTROY:
+        stop_key_recorder();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+int run_tune_window(HINSTANCE instance) {
+    register_chart_class(instance);
+    return static_cast<int>(
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_TUNE), nullptr, tune_procedure, 0));
+}
+
+} // namespace hotaru
