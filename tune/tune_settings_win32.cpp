@@ -11,15 +11,16 @@ LoadedSettings load_current_settings() {
     const int type = GetKeyboardType(0);
     const int subtype = type == japanese_keyboard_type ? GetKeyboardType(1) : 0;
     initialise_key_tables(*loaded.block, row_table, type, subtype);
-    loaded.result = load_settings(*loaded.block);
+    loaded.outcome = load_settings(*loaded.block);
     return loaded;
 }
 
 ApplyResult apply_shift_setting(int range, Continuation continuation, HWND owner) {
-    // The file is read again now, so that what the settings dialog saved meanwhile stays.
+    // The file is read again now, so that what the settings dialog saved meanwhile stays. A
+    // layout that does not load keeps its path: the save writes the configured one.
     const LoadedSettings current = load_current_settings();
-    if (current.result != LoadResult::loaded) {
-        return ApplyResult::layout_unreadable;
+    if (current.outcome.settings == SettingsRead::unreadable) {
+        return ApplyResult::settings_unreadable;
     }
     LayoutBlock& block = *current.block;
     block.thumb_shift_range = range;

@@ -9,6 +9,7 @@
 
 #include "block/layout_block.h"
 #include "loader/layout_loader.h"
+#include "settings/settings_store.h"
 #include "tune/typing_analysis.h"
 
 namespace hotaru {
@@ -16,7 +17,11 @@ namespace hotaru {
 // A block holding the settings file's values and the layout it names, loaded by the loader.
 struct LoadedSettings {
     std::unique_ptr<LayoutBlock> block;
-    LoadResult result = LoadResult::missing_file;
+    SettingsLoadOutcome outcome;
+
+    bool layout_loaded() const {
+        return outcome.layout && outcome.layout->result == LoadResult::loaded;
+    }
 };
 
 LoadedSettings load_current_settings();
@@ -24,8 +29,8 @@ LoadedSettings load_current_settings();
 enum class ApplyResult : std::uint8_t {
     applied_and_reloaded, // saved; the resident program reads it again
     applied,              // saved; no resident program runs, it reads it at its next start
-    layout_unreadable,    // not saved: the settings file's layout does not load, and a save
-                          // would write its path away
+    settings_unreadable,  // not saved: hotaru.ini cannot be read now, and a save would write
+                          // the defaults over the settings it holds
     save_failed,          // the file could not be written (the user has been told)
 };
 

@@ -229,8 +229,8 @@ void run_analysis() {
 void load_layout_and_settings() {
     tune.settings = load_current_settings();
     tune.replay.reset();
-    if (tune.settings.result != LoadResult::loaded) {
-        report_load_result(tune.settings.result, tune.window);
+    if (!tune.settings.layout_loaded()) {
+        report_settings_load(tune.settings.outcome, tune.window);
         set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
                              L"分析できません。");
     } else if (!has_thumb_shift(*tune.settings.block)) {
@@ -256,8 +256,8 @@ void apply_suggestion() {
     case ApplyResult::applied:
         outcome = L"hotaru.ini に書き込みました。ほたる64 は次に起動したときに読み込みます。";
         break;
-    case ApplyResult::layout_unreadable:
-        outcome = L"hotaru.ini の配列定義ファイルを読み込めないため、書き込みませんでした。";
+    case ApplyResult::settings_unreadable:
+        outcome = L"hotaru.ini を読み込めないため、書き込みませんでした。";
         break;
     case ApplyResult::save_failed:
         outcome = L"書き込めませんでした。";
