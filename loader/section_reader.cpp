@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "block/ascii_case.h"
 #include "loader/cp932.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -32,17 +33,6 @@ std::u16string_view trim(std::u16string_view text) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-// Section names match regardless of the case of ASCII letters, as the platform reader does.
-char16_t folded(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool same_name(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return folded(x) == folded(y); });
 }
 
 // ---- Decoding into the one text buffer ----
@@ -515,7 +505,7 @@ void read_section(const SectionFile& file, std::u16string_view name, char16_t* b
             body->end = header_start;
             return false;
         }
-        if (same_name(header, name)) {
+        if (same_ignoring_ascii_case(header, name)) {
             body = TextRange{body_start, file.text.size()};
         }
         return true;

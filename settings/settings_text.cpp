@@ -1,5 +1,7 @@
 #include "settings/settings_text.h"
 
+#include "block/ascii_case.h"
+
 #include <algorithm>
 #include <array>
 
@@ -20,16 +22,6 @@ std::u16string_view trim(std::u16string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char16_t folded(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool same_name(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return folded(x) == folded(y); });
 }
 
 // One line of the file: its text and the line end after it (empty at the file's end).
@@ -107,7 +99,7 @@ std::u16string write_settings_entries(std::u16string_view text, std::u16string_v
             if (in_section) {
                 in_section = false;
                 section_done = true;
-            } else if (!section_done && same_name(*name, section)) {
+            } else if (!section_done && same_ignoring_ascii_case(*name, section)) {
                 in_section = true;
             }
             result += line.text;
@@ -122,7 +114,7 @@ std::u16string write_settings_entries(std::u16string_view text, std::u16string_v
         if (in_section) {
             if (const auto key = key_of(line.text)) {
                 for (std::size_t n = 0; n < entries.size(); ++n) {
-                    if (!written[n] && same_name(*key, entries[n].key)) {
+                    if (!written[n] && same_ignoring_ascii_case(*key, entries[n].key)) {
                         written[n] = true;
                         replaced = std::u16string(line.text.substr(0, line.text.find(u'=') + 1)) +
                                    entries[n].value;
@@ -185,7 +177,7 @@ constexpr std::array<std::pair<std::u16string_view, HotKeyModifier>, 4> modifier
 
 std::optional<std::uint16_t> key_code(std::u16string_view name) {
     if (name.size() == 1) {
-        const char16_t c = folded(name[0]);
+        const char16_t c = ascii_folded(name[0]);
         if (c >= u'a' && c <= u'z') {
             return static_cast<std::uint16_t>(c - u'a' + u'A');
         }
@@ -193,7 +185,7 @@ std::optional<std::uint16_t> key_code(std::u16string_view name) {
             return static_cast<std::uint16_t>(c);
         }
     }
-    if (name.size() >= 2 && name.size() <= 3 && folded(name[0]) == u'f') {
+    if (name.size() >= 2 && name.size() <= 3 && ascii_folded(name[0]) == u'f') {
         int number = 0;
         for (const char16_t c : name.substr(1)) {
             if (c < u'0' || c > u'9') {
@@ -207,7 +199,7 @@ std::optional<std::uint16_t> key_code(std::u16string_view name) {
         return std::nullopt;
     }
     for (const NamedKey& key : named_keys) {
-        if (same_name(name, key.name)) {
+        if (same_ignoring_ascii_case(name, key.name)) {
             return key.virtual_key;
         }
     }
@@ -231,8 +223,9 @@ std::optional<HotKey> parse_hotkey(std::u16string_view text) {
             return hotkey;
         }
         const auto modifier =
-            std::find_if(modifier_names.begin(), modifier_names.end(),
-                         [&](const auto& named) { return same_name(part, named.first); });
+            std::find_if(modifier_names.begin(), modifier_names.end(), [&](const auto& named) {
+                return same_ignoring_ascii_case(part, named.first);
+            });
         const auto bit = modifier == modifier_names.end()
                              ? std::uint8_t{0}
                              : static_cast<std::uint8_t>(modifier->second);
@@ -263,8 +256,9 @@ std::vector<std::u16string> program_list(std::u16string_view text) {
 }
 
 bool is_listed_program(std::u16string_view name, std::span<const std::u16string> programs) {
-    return std::any_of(programs.begin(), programs.end(),
-                       [&](const std::u16string& program) { return same_name(name, program); });
+    return std::any_of(programs.begin(), programs.end(), [&](const std::u16string& program) {
+        return same_ignoring_ascii_case(name, program);
+    });
 }
 
 } // namespace hotaru
