@@ -3,13 +3,12 @@
 #include <imm.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace hotaru {
 namespace {
 
-// The slow refresh that catches what no event announces (an IME switched with the mouse).
-constexpr DWORD refresh_interval_ms = 250;
 // After an IME toggle key the focused program handles the key in its own time: the watcher
 // asks again this often for this long, so the cache follows as soon as the IME has switched.
 constexpr DWORD toggle_follow_interval_ms = 10;
@@ -20,15 +19,16 @@ constexpr WPARAM ime_get_conversion_mode = 0x0001; // IMC_GETCONVERSIONMODE
 constexpr WPARAM ime_get_open_status = 0x0005;     // IMC_GETOPENSTATUS
 
 // The snapshot in one word, so that the hook reads it whole: mode, injection, the answered
-// toggle and the focus serial.
+// question and the focus serial.
 std::atomic<std::uint64_t> published{0};
 std::atomic<HKL> published_layout{nullptr};
-std::atomic<std::uint16_t> toggles_noted{0};
+std::atomic<std::uint16_t> questions_asked{0};
 
 HANDLE watcher_thread = nullptr;
 HANDLE stop_event = nullptr;
 HANDLE toggle_event = nullptr; // the hook has passed an IME toggle key
-HANDLE answer_event = nullptr; // the watcher has answered a toggle
+HANDLE resume_event = nullptr; // typing has resumed after a pause
+HANDLE answer_event = nullptr; // the watcher has answered a question
 HANDLE ready_event = nullptr;  // the first snapshot is published
 
 DWORD hook_thread_id = 0;
@@ -37,7 +37,7 @@ UINT focus_changed_message = 0;
 std::uint64_t pack(const FocusSnapshot& snapshot) {
     return static_cast<std::uint64_t>(snapshot.mode) |
            static_cast<std::uint64_t>(snapshot.injection) << 8 |
-           static_cast<std::uint64_t>(snapshot.toggle_answered) << 16 |
+           static_cast<std::uint64_t>(snapshot.answered) << 16 |
            static_cast<std::uint64_t>(snapshot.focus_serial) << 32;
 }
 
@@ -45,7 +45,7 @@ FocusSnapshot unpack(std::uint64_t word) {
     FocusSnapshot snapshot;
     snapshot.mode = static_cast<InputMode>(word & 0xFF);
     snapshot.injection = static_cast<Injection>((word >> 8) & 0xFF);
-    snapshot.toggle_answered = static_cast<std::uint16_t>((word >> 16) & 0xFFFF);
+    snapshot.answered = static_cast<std::uint16_t>((word >> 16) & 0xFFFF);
     snapshot.focus_serial = static_cast<std::uint32_t>(word >> 32);
     return snapshot;
 }
@@ -151,7 +151,7 @@ enum class Query : std::uint8_t {
 };
 
 void refresh(Query query) {
-    const std::uint16_t toggle = toggles_noted.load(std::memory_order_acquire);
+    const std::uint16_t question = questions_asked.load(std::memory_order_acquire);
     const HWND foreground = GetForegroundWindow();
     DWORD process_id = 0;
     const DWORD thread = GetWindowThreadProcessId(foreground, &process_id);
@@ -175,7 +175,7 @@ void refresh(Query query) {
         watched.focus = focus;
         ++watched.focus_serial;
     }
-    published.store(pack({mode, watched.injection, watched.focus_serial, toggle}),
+    published.store(pack({mode, watched.injection, watched.focus_serial, question}),
                     std::memory_order_release);
     SetEvent(answer_event);
     if (focus_moved) {
@@ -184,8 +184,34 @@ void refresh(Query query) {
 }
 
 // Only wakes the watcher's loop, which refreshes after every wake.
-void CALLBACK focus_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+void CALLBACK watched_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
 
+// The events that tell the watcher to look again: a new foreground window, a new focus, and
+// the IME's own windows appearing, going or changing.
+struct WatchedEvents {
+    HWINEVENTHOOK hooks[3] = {};
+
+    WatchedEvents() {
+        constexpr DWORD ranges[3][2] = {{EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND},
+                                        {EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS},
+                                        {EVENT_OBJECT_IME_SHOW, EVENT_OBJECT_IME_CHANGE}};
+        for (int i = 0; i < 3; ++i) {
+            hooks[i] = SetWinEventHook(ranges[i][0], ranges[i][1], nullptr, watched_event, 0, 0,
+                                       WINEVENT_OUTOFCONTEXT);
+        }
+    }
+    ~WatchedEvents() {
+        for (HWINEVENTHOOK hook : hooks) {
+            if (hook != nullptr) {
+                UnhookWinEvent(hook);
+            }
+        }
+    }
+    WatchedEvents(const WatchedEvents&) = delete;
+    WatchedEvents& operator=(const WatchedEvents&) = delete;
+};
+
+// Waits for events alone, except for the short while it follows an IME toggle key.
 DWORD WINAPI watcher_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
@@ -194,20 +220,18 @@ DWORD WINAPI watcher_main(void*) {
         watched.own_integrity = token_integrity(own_token);
         CloseHandle(own_token);
     }
-    const HWINEVENTHOOK foreground_hook =
-        SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, focus_event, 0,
-                        0, WINEVENT_OUTOFCONTEXT);
-    const HWINEVENTHOOK focus_hook = SetWinEventHook(
-        EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, focus_event, 0, 0, WINEVENT_OUTOFCONTEXT);
+    const WatchedEvents events;
     refresh(Query::once);
     SetEvent(ready_event);
 
-    DWORD following_until = GetTickCount();
-    const HANDLE handles[] = {stop_event, toggle_event};
+    std::optional<DWORD> following_until;
+    const HANDLE handles[] = {stop_event, toggle_event, resume_event};
     for (;;) {
-        const bool following = static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
+        if (following_until && static_cast<std::int32_t>(*following_until - GetTickCount()) <= 0) {
+            following_until.reset();
+        }
         const DWORD woken = MsgWaitForMultipleObjectsEx(
-            2, handles, following ? toggle_follow_interval_ms : refresh_interval_ms, QS_ALLINPUT,
+            3, handles, following_until ? toggle_follow_interval_ms : INFINITE, QS_ALLINPUT,
             MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
             break;
@@ -222,12 +246,6 @@ DWORD WINAPI watcher_main(void*) {
             refresh(Query::once);
         }
     }
-    if (focus_hook != nullptr) {
-        UnhookWinEvent(focus_hook);
-    }
-    if (foreground_hook != nullptr) {
-        UnhookWinEvent(foreground_hook);
-    }
     return 0;
 }
 
@@ -240,11 +258,12 @@ void start_watcher(DWORD hook_thread, UINT focus_changed) {
     hook_thread_id = hook_thread;
     focus_changed_message = focus_changed;
     watched = {};
-    toggles_noted.store(0);
+    questions_asked.store(0);
     published.store(0);
     published_layout.store(nullptr);
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     toggle_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    resume_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     watcher_thread = CreateThread(nullptr, 0, watcher_main, nullptr, 0, nullptr);
@@ -261,7 +280,7 @@ void stop_watcher() {
         CloseHandle(watcher_thread);
         watcher_thread = nullptr;
     }
-    for (HANDLE* event : {&stop_event, &toggle_event, &answer_event, &ready_event}) {
+    for (HANDLE* event : {&stop_event, &toggle_event, &resume_event, &answer_event, &ready_event}) {
         if (*event != nullptr) {
             CloseHandle(*event);
             *event = nullptr;
@@ -277,20 +296,20 @@ HKL focused_keyboard_layout() {
     return published_layout.load(std::memory_order_acquire);
 }
 
-std::uint16_t note_ime_toggle() {
-    const auto toggle = static_cast<std::uint16_t>(toggles_noted.load() + 1);
-    toggles_noted.store(toggle, std::memory_order_release);
-    SetEvent(toggle_event);
-    return toggle;
+std::uint16_t ask_watcher(Question question) {
+    const auto number = static_cast<std::uint16_t>(questions_asked.load() + 1);
+    questions_asked.store(number, std::memory_order_release);
+    SetEvent(question == Question::ime_toggled ? toggle_event : resume_event);
+    return number;
 }
 
-bool await_toggle_answer(std::uint16_t toggle, DWORD timeout_ms) {
+bool await_answer(std::uint16_t question, DWORD timeout_ms) {
     const DWORD start = GetTickCount();
-    while (focus_snapshot().toggle_answered != toggle) {
+    while (focus_snapshot().answered != question) {
         const DWORD waited = GetTickCount() - start;
         if (waited >= timeout_ms || watcher_thread == nullptr ||
             WaitForSingleObject(answer_event, timeout_ms - waited) != WAIT_OBJECT_0) {
-            return focus_snapshot().toggle_answered == toggle;
+            return focus_snapshot().answered == question;
         }
     }
     return true;
