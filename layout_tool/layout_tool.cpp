@@ -1,8 +1,5 @@
 #include "layout_tool/layout_tool.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -15,10 +12,6 @@
 
 namespace hotaru {
 namespace {
-
-std::filesystem::path utf8_path(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
 
 struct Options {
     std::string command;
@@ -93,24 +86,22 @@ bool english_wanted(std::span<const std::string> arguments) {
     return false;
 }
 
-void report_unreadable(std::ostream& err, const std::string& path, Language language) {
-    err << (language == Language::japanese ? "ファイルを読めません: " : "Cannot read the file: ")
-        << path << "\n";
+void report_unreadable(std::string& err, const std::string& path, Language language) {
+    err += language == Language::japanese ? "ファイルを読めません: " : "Cannot read the file: ";
+    err += path + "\n";
 }
 
-ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& err,
+ToolExit show(const Options& options, const LayoutBytes& layout, std::string& err,
               KeyboardKind keyboard) {
     auto block = std::make_unique<LayoutBlock>();
     initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
     FilledLayers filled;
     load_all_layers(decode_section_file(layout.bytes, layout.end), *block, filled);
-    std::ofstream svg(utf8_path(options.svg), std::ios::binary | std::ios::trunc);
-    svg << keyboard_picture(*block, options.group, options.layout, options.language);
-    svg.close();
-    if (!svg) {
-        err << (options.language == Language::japanese ? "SVG を書き込めません: "
-                                                       : "Cannot write the SVG: ")
-            << options.svg << "\n";
+    if (!write_whole_file(options.svg, keyboard_picture(*block, options.group, options.layout,
+                                                        options.language))) {
+        err += options.language == Language::japanese ? "SVG を書き込めません: "
+                                                      : "Cannot write the SVG: ";
+        err += options.svg + "\n";
         return ToolExit::unreadable;
     }
     return ToolExit::clean;
@@ -118,38 +109,11 @@ ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& e
 
 } // namespace
 
-std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
-    const std::filesystem::path file = utf8_path(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    LayoutBytes layout{{}, FileEnd::whole};
-    char chunk[65536];
-    while (layout.bytes.size() < max_layout_file_bytes && in) {
-        const std::size_t wanted =
-            std::min(sizeof chunk, max_layout_file_bytes - layout.bytes.size());
-        in.read(chunk, static_cast<std::streamsize>(wanted));
-        layout.bytes.insert(layout.bytes.end(), chunk, chunk + in.gcount());
-    }
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    if (in && in.peek() != std::char_traits<char>::eof()) {
-        layout.end = FileEnd::cut;
-    }
-    return layout;
-}
-
-ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& out,
-                         std::ostream& err, KeyboardKind keyboard) {
+ToolExit run_layout_tool(std::span<const std::string> arguments, std::string& out, std::string& err,
+                         KeyboardKind keyboard) {
     const std::optional<Options> options = parse_options(arguments);
     if (!options) {
-        err << (english_wanted(arguments) ? usage_english : usage_japanese);
+        err += english_wanted(arguments) ? usage_english : usage_japanese;
         return ToolExit::unreadable;
     }
     const std::optional<LayoutBytes> layout = read_layout_bytes(options->layout);
@@ -162,7 +126,7 @@ ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& o
     }
     const LayoutCheck result =
         check_layout(layout->bytes, layout->end, keyboard, options->language);
-    out << result.report;
+    out += result.report;
     return result.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }
 

@@ -2,7 +2,7 @@
 // output in UTF-8, and the key tables set up for the keyboard the system reports.
 #include <windows.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,5 +22,10 @@ int wmain(int argc, wchar_t** argv) {
     if (keyboard.type == hotaru::japanese_keyboard_type) {
         keyboard.subtype = GetKeyboardType(1);
     }
-    return static_cast<int>(hotaru::run_layout_tool(arguments, std::cout, std::cerr, keyboard));
+    std::string out;
+    std::string err;
+    const hotaru::ToolExit exit = hotaru::run_layout_tool(arguments, out, err, keyboard);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+    return static_cast<int>(exit);
 }
