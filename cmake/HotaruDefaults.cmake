@@ -23,4 +23,9 @@ endif()
 if(WIN32 AND NOT MSVC)
   # Self-contained binaries: no MinGW runtime DLLs beside the program.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Every function in a section of its own, so that the linker leaves out what nothing reaches
+  # (MSVC does the same in its release builds). Not -fdata-sections: with it this compiler puts
+  # zero-initialised objects into .data, where they take room in the file.
+  add_compile_options(-ffunction-sections)
+  add_link_options(-Wl,--gc-sections)
 endif()

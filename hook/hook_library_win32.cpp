@@ -9,7 +9,6 @@
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/wide_text.h"
-#include "hook/hook_test_entry_win32.h"
 #include "hook/hook_thread_win32.h"
 
 namespace {
@@ -53,11 +52,6 @@ void enableHook(bool enable) {
     }
     hotaru::stop_hook_thread();
     close_block();
-}
-
-DWORD WINAPI simulateDroppedHook(void*) {
-    hotaru::drop_hook_unnoticed();
-    return 0;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <optional>
-#include <vector>
 
 namespace hotaru {
 namespace {
@@ -60,16 +59,14 @@ struct IntegrityLevel {
 };
 
 IntegrityLevel token_integrity(HANDLE token) {
+    // The label and its one SID fit in a fixed buffer: the library allocates nothing.
+    alignas(TOKEN_MANDATORY_LABEL) unsigned char
+        buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
-    if (size == 0) {
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
         return {};
     }
-    std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
-        return {};
-    }
-    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
     const UCHAR count = *GetSidSubAuthorityCount(sid);
     if (count == 0) {
         return {};

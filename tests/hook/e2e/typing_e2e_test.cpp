@@ -242,7 +242,7 @@ bool conversion_becomes(int state) {
 class Typing : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder = std::make_unique<ScratchFolder>(HookLibrary::real);
+        folder = std::make_unique<ScratchFolder>(HookLibrary::real_with_test_entry);
         write_settings(*folder, settings);
         copy_into(*folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
         program = std::make_unique<Program>(*folder);
