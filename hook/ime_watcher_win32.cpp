@@ -3,7 +3,6 @@
 #include <imm.h>
 
 #include <atomic>
-#include <optional>
 
 namespace hotaru {
 namespace {
@@ -221,14 +220,14 @@ DWORD WINAPI watcher_main(void*) {
     refresh(Query::once);
     SetEvent(ready_event);
 
-    std::optional<DWORD> following_until;
+    // The end of the close following after an IME toggle key, while there is one.
+    bool following = false;
+    DWORD following_until = 0;
     const HANDLE handles[] = {stop_event, toggle_event, resume_event};
     for (;;) {
-        if (following_until && static_cast<std::int32_t>(*following_until - GetTickCount()) <= 0) {
-            following_until.reset();
-        }
+        following = following && static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
         const DWORD woken = MsgWaitForMultipleObjectsEx(
-            3, handles, following_until ? toggle_follow_interval_ms : INFINITE, QS_ALLINPUT,
+            3, handles, following ? toggle_follow_interval_ms : INFINITE, QS_ALLINPUT,
             MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
             break;
@@ -237,6 +236,7 @@ DWORD WINAPI watcher_main(void*) {
             DispatchMessageW(&message);
         }
         if (woken == WAIT_OBJECT_0 + 1) {
+            following = true;
             following_until = GetTickCount() + toggle_follow_ms;
             refresh(Query::confirmed);
         } else {
