@@ -29,3 +29,12 @@ if(WIN32 AND NOT MSVC)
   add_compile_options(-ffunction-sections)
   add_link_options(-Wl,--gc-sections)
 endif()
+
+# Code whose speed nobody notices (the windows and dialogs, the layout tool's checks and
+# pictures) is optimised for size in a release; the loader, the engine and the hook library keep
+# the release's optimisation for speed.
+function(hotaru_optimise_for_size target)
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
+endfunction()

@@ -43,16 +43,19 @@ void initialise_layout_page(HWND page) {
 
 // The file dialog's library is loaded when the browse button is first pressed, from the
 // system's own folder, and then kept: a program that never browses never maps it and what it
-// pulls in. A library that cannot be loaded answers as a cancelled dialog does.
+// pulls in. A library that cannot be loaded answers as a cancelled dialog does. The window
+// thread alone uses it.
+using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+OpenDialog open_dialog = nullptr;
+
 BOOL show_open_dialog(OPENFILENAMEW& request) {
-    using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
-    static const OpenDialog open_dialog = [] {
-        const HMODULE library =
-            LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return library == nullptr ? nullptr
-                                  : reinterpret_cast<OpenDialog>(reinterpret_cast<void (*)()>(
-                                        GetProcAddress(library, "GetOpenFileNameW")));
-    }();
+    if (open_dialog == nullptr) {
+        if (const HMODULE library =
+                LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            open_dialog = reinterpret_cast<OpenDialog>(
+                reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
+        }
+    }
     return open_dialog != nullptr && open_dialog(&request);
 }
 

@@ -58,9 +58,8 @@ std::wstring settings_file_text(const LayoutBlock& block) {
     std::wstring text = L"[" + settings.section + L"]\r\n";
     text += L"layout=" + to_wide(layout_text(block)) + L"\r\n";
     for (const OptionKey& option : option_keys) {
-        wchar_t number[16];
-        wsprintfW(number, L"%d", option_value(block, option));
-        text += std::wstring(option.key) + L"=" + number + L"\r\n";
+        text +=
+            std::wstring(option.key) + L"=" + decimal_text(option_value(block, option)) + L"\r\n";
     }
     return text;
 }
@@ -98,7 +97,7 @@ std::wstring system_reason(DWORD error) {
     while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) {
         reason.pop_back();
     }
-    return reason.empty() ? L"エラー " + std::to_wstring(error) : reason;
+    return reason.empty() ? L"エラー " + decimal_text(error) : reason;
 }
 
 } // namespace
