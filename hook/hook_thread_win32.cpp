@@ -44,8 +44,10 @@ struct DecisionTimer {
 };
 DecisionTimer decision_timer;
 
-// Whether Windows still calls the hook, told by the keyboard's raw input, which the system
-// reports to the thread's input sink after the low-level hooks have seen each event.
+// Whether Windows still calls the hook, told by the keyboard's raw input, which reaches the
+// thread's input sink whatever has the focus: a raw key event with no call of the hook since the
+// one before means the hook is gone (the count is taken at each raw event, so a hook dropped
+// right after a call shows at the second raw event after the drop at the latest).
 struct HookHealth {
     HWND input_sink = nullptr;
     std::uint64_t events_seen = 0;       // every call of the hook, counted by the hook
@@ -317,12 +319,17 @@ LRESULT CALLBACK keyboard_hook_procedure(int code, WPARAM message, LPARAM event)
     return disposition == Disposition::swallow ? 1 : CallNextHookEx(nullptr, code, message, event);
 }
 
-HHOOK set_hook() {
+// The hook library itself, which holds the hook's and the input sink's procedures.
+HMODULE own_module() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&hook_thread_id), &module);
-    return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_procedure, module, 0);
+    return module;
+}
+
+HHOOK set_hook() {
+    return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_procedure, own_module(), 0);
 }
 
 // A failed installation leaves no hook and is tried again at the next key.
@@ -363,15 +370,10 @@ void raw_key_event() {
     }
 }
 
+// The sink is registered for the keyboard alone: every raw input it receives is a key event.
 LRESULT CALLBACK input_sink_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INPUT) {
-        RAWINPUTHEADER header{};
-        UINT size = sizeof header;
-        if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lparam), RID_HEADER, &header, &size,
-                            sizeof header) == sizeof header &&
-            header.dwType == RIM_TYPEKEYBOARD) {
-            raw_key_event();
-        }
+        raw_key_event();
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -379,15 +381,16 @@ LRESULT CALLBACK input_sink_procedure(HWND window, UINT message, WPARAM wparam, 
 // A message-only window that receives the keyboard's raw input even while another program has
 // the focus. Without one the hook is still installed, but a dropped hook goes unnoticed.
 HWND create_input_sink() {
-    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const HINSTANCE module = own_module();
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = input_sink_procedure;
     window_class.hInstance = module;
     window_class.lpszClassName = input_sink_class;
-    RegisterClassW(&window_class); // fails harmlessly when it is registered already
+    RegisterClassW(&window_class);
     const HWND sink = CreateWindowExW(0, input_sink_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                       nullptr, module, nullptr);
     if (sink == nullptr) {
+        UnregisterClassW(input_sink_class, module);
         return nullptr;
     }
     RAWINPUTDEVICE keyboard{};
@@ -409,6 +412,7 @@ void destroy_input_sink(HWND sink) {
     keyboard.dwFlags = RIDEV_REMOVE;
     RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
     DestroyWindow(sink);
+    UnregisterClassW(input_sink_class, own_module());
 }
 
 void fire_decision_timer() {
