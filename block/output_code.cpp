@@ -64,8 +64,47 @@ constexpr std::array<OutputCode, utf16_unit_count> make_output_codes() {
     return codes;
 }
 
+constexpr bool page_has_codes(const std::array<OutputCode, utf16_unit_count>& codes,
+                              std::size_t page) {
+    for (std::size_t unit = 0; unit < output_code_page_units; ++unit) {
+        if (codes[page * output_code_page_units + unit] != no_code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::size_t tables_needed() {
+    const auto codes = make_output_codes();
+    std::size_t count = 1;
+    for (std::size_t page = 0; page < output_code_page_count; ++page) {
+        count += page_has_codes(codes, page) ? 1 : 0;
+    }
+    return count;
+}
+static_assert(tables_needed() == output_code_table_count);
+
+// The pages with codes each get a table of their own, after the one table of no codes that
+// every other page shares.
+constexpr OutputCodeTables make_output_code_tables() {
+    const auto codes = make_output_codes();
+    OutputCodeTables tables{};
+    std::size_t used = 1;
+    for (std::size_t page = 0; page < output_code_page_count; ++page) {
+        if (!page_has_codes(codes, page)) {
+            continue;
+        }
+        tables.table_of_page[page] = static_cast<std::uint8_t>(used);
+        for (std::size_t unit = 0; unit < output_code_page_units; ++unit) {
+            tables.codes[used][unit] = codes[page * output_code_page_units + unit];
+        }
+        ++used;
+    }
+    return tables;
+}
+
 } // namespace
 
-constinit const std::array<OutputCode, utf16_unit_count> output_codes = make_output_codes();
+constinit const OutputCodeTables output_code_tables = make_output_code_tables();
 
 } // namespace hotaru

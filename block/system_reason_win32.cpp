@@ -1,5 +1,7 @@
 #include "block/system_reason_win32.h"
 
+#include "block/wide_text.h"
+
 namespace hotaru {
 
 std::wstring system_reason(DWORD error) {
@@ -12,7 +14,7 @@ std::wstring system_reason(DWORD error) {
     while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n')) {
         reason.pop_back();
     }
-    return reason.empty() ? L"エラー " + std::to_wstring(error) : reason;
+    return reason.empty() ? L"エラー " + decimal_text(error) : reason;
 }
 
 } // namespace hotaru

@@ -26,5 +26,23 @@ inline std::u16string to_utf16(std::wstring_view text) {
     return std::u16string(as_utf16(text.data()), text.size());
 }
 
+// A number as decimal text, for the settings file, the dialog's controls and messages (the C
+// runtime's wide formatting would bring its whole printf along).
+inline std::wstring decimal_text(long long value) {
+    wchar_t digits[24];
+    wchar_t* const end = digits + 24;
+    wchar_t* first = end;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        *--first = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--first = L'-';
+    }
+    return std::wstring(first, end);
+}
+
 } // namespace hotaru
 #endif

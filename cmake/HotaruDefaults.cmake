@@ -23,4 +23,18 @@ endif()
 if(WIN32 AND NOT MSVC)
   # Self-contained binaries: no MinGW runtime DLLs beside the program.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Every function in a section of its own, so that the linker leaves out what nothing reaches
+  # (MSVC does the same in its release builds). Not -fdata-sections: with it this compiler puts
+  # zero-initialised objects into .data, where they take room in the file.
+  add_compile_options(-ffunction-sections)
+  add_link_options(-Wl,--gc-sections)
 endif()
+
+# Code whose speed nobody notices (the windows and dialogs, the layout tool's checks and
+# pictures) is optimised for size in a release; the loader, the engine and the hook library keep
+# the release's optimisation for speed.
+function(hotaru_optimise_for_size target)
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
+endfunction()

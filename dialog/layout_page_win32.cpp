@@ -43,6 +43,24 @@ void initialise_layout_page(HWND page) {
     set_item_check(state.alphabet_kana_box, block.alphabet_kana);
 }
 
+// The file dialog's library is loaded when the browse button is first pressed, from the
+// system's own folder, and then kept: a program that never browses never maps it and what it
+// pulls in. A library that cannot be loaded answers as a cancelled dialog does. The window
+// thread alone uses it.
+using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+OpenDialog open_dialog = nullptr;
+
+BOOL show_open_dialog(OPENFILENAMEW& request) {
+    if (open_dialog == nullptr) {
+        if (const HMODULE library =
+                LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            open_dialog = reinterpret_cast<OpenDialog>(
+                reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
+        }
+    }
+    return open_dialog != nullptr && open_dialog(&request);
+}
+
 // The long form of the chosen path; the path as the file dialog returned it when the long form
 // cannot be had or does not fit.
 std::wstring long_form(const wchar_t* path) {
@@ -105,7 +123,7 @@ void browse_layout_file() {
     file_buffer[0] = L'\0';
     title_buffer[0] = L'\0';
     open_request.lpstrInitialDir = folder.c_str();
-    if (GetOpenFileNameW(&open_request) == 0) {
+    if (show_open_dialog(open_request) == 0) {
         return;
     }
     set_item_text(edit, shorten_layout_path(long_form(file_buffer), program_directory));

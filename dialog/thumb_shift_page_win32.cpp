@@ -43,13 +43,13 @@ void initialise_thumb_shift_page(HWND page) {
     send_item(state.range_slider, TBM_SETPOS, TRUE, block.thumb_shift_range);
     state.range_label = {page, IDC_RANGE_LABEL};
     // The stored number, even outside the slider's range, until the slider first moves.
-    set_item_text(state.range_label, std::to_wstring(block.thumb_shift_range));
+    set_item_text(state.range_label, decimal_text(block.thumb_shift_range));
 }
 
 void update_range_label() {
     const SettingsDialogState& state = settings_dialog_state;
     const LRESULT position = send_item(state.range_slider, TBM_GETPOS, 0, 0);
-    set_item_text(state.range_label, std::to_wstring(static_cast<int>(position)));
+    set_item_text(state.range_label, decimal_text(static_cast<int>(position)));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/wide_text.h"
-#include "hook/hook_test_entry_win32.h"
 #include "hook/hook_thread_win32.h"
 #include "hook/ime_watcher_win32.h"
 
@@ -58,11 +57,6 @@ void enableHook(bool enable) {
 
 void setExcludedPrograms(const wchar_t* programs) {
     hotaru::set_excluded_programs(programs != nullptr ? hotaru::as_utf16(programs) : u"");
-}
-
-DWORD WINAPI simulateDroppedHook(void*) {
-    hotaru::drop_hook_unnoticed();
-    return 0;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {

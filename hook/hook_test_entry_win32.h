@@ -1,7 +1,8 @@
-// A second export of hotahook64.dll, for the end-to-end tests only: run inside the program's
-// process (as the start routine of a thread created there), it has the hook thread remove its
-// low-level hook without the library's knowledge, as Windows removes a hook it finds too slow.
-// Harmless: the library notices within moments and installs its hook again.
+// A second export of the end-to-end tests' copy of hotahook64.dll (the shipped one lacks it):
+// run inside the program's process (as the start routine of a thread created there), it has the
+// hook thread remove its low-level hook without the library's knowledge, as Windows removes a
+// hook it finds too slow. Harmless: the library notices at the next keys and installs its hook
+// again.
 #pragma once
 
 #include <windows.h>

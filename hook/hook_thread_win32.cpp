@@ -18,10 +18,12 @@ namespace {
 
 constexpr UINT focus_changed_message = WM_APP + 1;
 constexpr UINT drop_hook_message = WM_APP + 2;
-// How often the thread looks whether Windows still calls its hook.
-constexpr DWORD health_check_interval_ms = 250;
-// The longest the first key after an IME toggle key waits for the watcher's answer.
-constexpr DWORD toggle_answer_wait_ms = 50;
+// The longest a key waits for the watcher to answer a question about the IME.
+constexpr DWORD watcher_answer_wait_ms = 50;
+// A key after this long without one resumes typing: the IME may have been switched meanwhile
+// by a means that announces nothing (the mouse), so the watcher asks it again first.
+constexpr DWORD idle_pause_ms = 500;
+constexpr wchar_t input_sink_class[] = L"HotaruHookInputSink";
 
 HANDLE hook_thread = nullptr;
 std::atomic<DWORD> hook_thread_id{0};
@@ -42,11 +44,18 @@ struct DecisionTimer {
 };
 DecisionTimer decision_timer;
 
+// Whether Windows still calls the hook, told by the keyboard's raw input, which reaches the
+// thread's input sink whatever has the focus. A raw key event with no call of the hook since the
+// raw event before may just have come ahead of its call (several raw events can come before
+// their calls when another program's hook ahead in the chain delays them), so the hook is then
+// given hook_call_grace_ms: not called by then, it is gone. A call meanwhile ends the check.
+constexpr DWORD hook_call_grace_ms = 250;
+
 struct HookHealth {
-    std::uint64_t events_seen = 0;     // every call of the hook, counted by the hook
-    std::uint64_t events_at_check = 0; // the count at the last check
-    DWORD last_input = 0;              // the system's last-input tick at the last check
-    LONGLONG next_check = 0;
+    HWND input_sink = nullptr;
+    std::uint64_t events_seen = 0;       // every call of the hook, counted by the hook
+    std::uint64_t events_at_raw_key = 0; // the count when the last raw key event came
+    std::optional<LONGLONG> check_due;   // when the hook must have been called
 };
 HookHealth health;
 
@@ -54,7 +63,10 @@ std::uint32_t seen_focus_serial = 0;
 // blocked: SendInput refused the output for the focused window; holds until the focus moves.
 Injection refused_injection = Injection::allowed;
 std::optional<HKL> filled_layout;
-std::optional<std::uint16_t> unanswered_toggle;
+// The watcher's answer the next key-down waits for: after an IME toggle key passed, or when
+// typing resumes after a pause.
+std::optional<std::uint16_t> unanswered_question;
+std::optional<std::uint32_t> last_key_time;
 
 LONGLONG counter_now() {
     LARGE_INTEGER now;
@@ -66,26 +78,32 @@ LONGLONG counter_after(LONGLONG from, DWORD milliseconds) {
     return from + counter_frequency.QuadPart * milliseconds / 1000;
 }
 
-// A wait's timeout is in whole milliseconds.
-enum class Rounding : std::uint8_t {
-    up,   // never wakes early: for checks whose exact moment does not matter
-    down, // never wakes late: the loop then polls out the last fraction of a millisecond, so a
-          // decision goes out within moments of its deadline rather than up to 1 ms after it
-};
-
-DWORD milliseconds_until(LONGLONG due, LONGLONG now, Rounding rounding) {
+// A wait's timeout is in whole milliseconds, rounded down so that it never wakes late: the loop
+// then polls out the last fraction of a millisecond, so a decision goes out within moments of
+// its deadline rather than up to 1 ms after it.
+DWORD milliseconds_until(LONGLONG due, LONGLONG now) {
     if (due <= now) {
         return 0;
     }
-    const LONGLONG scaled = (due - now) * 1000;
-    const LONGLONG frequency = counter_frequency.QuadPart;
-    return static_cast<DWORD>(rounding == Rounding::up ? (scaled + frequency - 1) / frequency
-                                                       : scaled / frequency);
+    return static_cast<DWORD>((due - now) * 1000 / counter_frequency.QuadPart);
+}
+
+// The system's timer resolution is raised to 1 ms only while a decision waits for its
+// deadline, so that the deadline is met closely without costing the whole system while idle.
+void hold_fine_timer_resolution(bool hold) {
+    if (hold) {
+        timeBeginPeriod(1);
+    } else {
+        timeEndPeriod(1);
+    }
 }
 
 void arm(std::optional<std::uint32_t> deadline) {
     if (deadline == decision_timer.deadline) {
         return;
+    }
+    if (deadline.has_value() != decision_timer.deadline.has_value()) {
+        hold_fine_timer_resolution(deadline.has_value());
     }
     decision_timer.deadline = deadline;
     if (deadline) {
@@ -257,12 +275,21 @@ KeyEvent key_event(WPARAM message, const KBDLLHOOKSTRUCT& info) {
     return key;
 }
 
+bool resumes_typing(const KeyEvent& key) {
+    const bool resumed = !last_key_time || key.time - *last_key_time >= idle_pause_ms;
+    last_key_time = key.time;
+    return resumed && key.down;
+}
+
 Disposition convert(const KeyEvent& key) {
-    if (unanswered_toggle && key.down) {
-        // The key after an IME toggle converts for the IME's new state if the watcher can tell
-        // it in time; it waits once, and only briefly.
-        await_toggle_answer(*unanswered_toggle, toggle_answer_wait_ms);
-        unanswered_toggle.reset();
+    if (resumes_typing(key) && !unanswered_question) {
+        unanswered_question = ask_watcher(Question::typing_resumed);
+    }
+    if (unanswered_question && key.down) {
+        // The key converts for the IME's current state if the watcher can tell it in time; it
+        // waits once, and only briefly.
+        await_answer(*unanswered_question, watcher_answer_wait_ms);
+        unanswered_question.reset();
     }
     const FocusSnapshot snapshot = focus_snapshot();
     follow_focus(snapshot);
@@ -278,7 +305,7 @@ Disposition convert(const KeyEvent& key) {
     }
     arm(reaction.deadline);
     if (disposition == Disposition::pass && key.down && is_ime_toggle_key(key.virtual_key)) {
-        unanswered_toggle = note_ime_toggle();
+        unanswered_question = ask_watcher(Question::ime_toggled);
     }
     return disposition;
 }
@@ -288,6 +315,7 @@ LRESULT CALLBACK keyboard_hook_procedure(int code, WPARAM message, LPARAM event)
         return CallNextHookEx(nullptr, code, message, event);
     }
     ++health.events_seen;
+    health.check_due.reset();
     const auto& info = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
     if (info.dwExtraInfo == own_input_marker) {
         return CallNextHookEx(nullptr, code, message, event);
@@ -296,39 +324,37 @@ LRESULT CALLBACK keyboard_hook_procedure(int code, WPARAM message, LPARAM event)
     return disposition == Disposition::swallow ? 1 : CallNextHookEx(nullptr, code, message, event);
 }
 
-HHOOK set_hook() {
+// The hook library itself, which holds the hook's and the input sink's procedures.
+HMODULE own_module() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&hook_thread_id), &module);
-    return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_procedure, module, 0);
+    return module;
 }
 
-DWORD last_input_tick() {
-    LASTINPUTINFO last{};
-    last.cbSize = sizeof last;
-    GetLastInputInfo(&last);
-    return last.dwTime;
+HHOOK set_hook() {
+    return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_procedure, own_module(), 0);
 }
 
-// A failed installation leaves no hook and is tried again at the next check.
+// A failed installation leaves no hook and is tried again at the next key.
 void install_hook() {
     keyboard_hook = set_hook();
     if (keyboard_hook != nullptr) {
         catch_up_with_keyboard();
     }
-    health.events_at_check = health.events_seen;
-    health.last_input = last_input_tick();
+    health.events_at_raw_key = health.events_seen;
+    health.check_due.reset();
 }
 
-// Input arrived that the hook never saw: Windows may have dropped the hook (it does so with a
-// hook it finds too slow, without a word). The new hook goes in before the old one comes out,
-// so no key slips through between them (no call reaches this thread in between, as it takes
-// none); an old hook that can no longer be removed was gone.
+// A key event reached raw input that the hook never saw: Windows may have dropped the hook (it
+// does so with a hook it finds too slow, without a word). The new hook goes in before the old
+// one comes out, so no key slips through between them (no call reaches this thread in between,
+// as it takes none); an old hook that can no longer be removed was gone.
 void reinstall_hook() {
     const HHOOK fresh = set_hook();
     if (fresh == nullptr) {
-        return; // the old one may still work; the next check tries again
+        return; // the old one may still work; the next key tries again
     }
     const HHOOK old = keyboard_hook;
     keyboard_hook = fresh;
@@ -338,19 +364,67 @@ void reinstall_hook() {
     }
 }
 
-void check_health() {
+void raw_key_event() {
     if (keyboard_hook == nullptr) {
         install_hook();
         return;
     }
-    const DWORD last_input = last_input_tick();
-    const bool input_arrived = last_input != health.last_input;
-    const bool hook_silent = health.events_seen == health.events_at_check;
-    health.last_input = last_input;
-    health.events_at_check = health.events_seen;
-    if (input_arrived && hook_silent) {
-        reinstall_hook();
+    const bool called_since_last = health.events_seen != health.events_at_raw_key;
+    health.events_at_raw_key = health.events_seen;
+    if (!called_since_last && !health.check_due) {
+        health.check_due = counter_after(counter_now(), hook_call_grace_ms);
     }
+}
+
+// The grace period is over and the hook was not called in it (a call ends the check): it is gone.
+void check_hook_health() {
+    health.check_due.reset();
+    reinstall_hook();
+}
+
+// The sink is registered for the keyboard alone: every raw input it receives is a key event.
+LRESULT CALLBACK input_sink_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INPUT) {
+        raw_key_event();
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A message-only window that receives the keyboard's raw input even while another program has
+// the focus. Without one the hook is still installed, but a dropped hook goes unnoticed.
+HWND create_input_sink() {
+    const HINSTANCE module = own_module();
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = input_sink_procedure;
+    window_class.hInstance = module;
+    window_class.lpszClassName = input_sink_class;
+    RegisterClassW(&window_class);
+    const HWND sink = CreateWindowExW(0, input_sink_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, module, nullptr);
+    if (sink == nullptr) {
+        UnregisterClassW(input_sink_class, module);
+        return nullptr;
+    }
+    RAWINPUTDEVICE keyboard{};
+    keyboard.usUsagePage = 0x01; // generic desktop controls
+    keyboard.usUsage = 0x06;     // keyboard
+    keyboard.dwFlags = RIDEV_INPUTSINK;
+    keyboard.hwndTarget = sink;
+    RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
+    return sink;
+}
+
+void destroy_input_sink(HWND sink) {
+    if (sink == nullptr) {
+        return;
+    }
+    RAWINPUTDEVICE keyboard{};
+    keyboard.usUsagePage = 0x01;
+    keyboard.usUsage = 0x06;
+    keyboard.dwFlags = RIDEV_REMOVE;
+    RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
+    DestroyWindow(sink);
+    UnregisterClassW(input_sink_class, own_module());
 }
 
 void fire_decision_timer() {
@@ -359,7 +433,7 @@ void fire_decision_timer() {
     if (static_cast<std::int32_t>(now - deadline) < 0) {
         now = deadline; // the performance counter has reached it; the tick count is coarser
     }
-    decision_timer.deadline.reset();
+    arm(std::nullopt);
     carry_out(handle_timer(engine, now));
 }
 
@@ -376,16 +450,16 @@ void handle_thread_message(const MSG& message) {
     }
 }
 
-// Waits for the stop event, the hook's calls, the watcher's messages, the decision timer and
-// the next health check, whichever comes first.
+// Waits for the stop event, the hook's calls, raw input, the watcher's messages and the
+// decision timer, whichever comes first: with no decision pending it waits for events alone.
 void run_message_loop() {
-    health.next_check = counter_after(counter_now(), health_check_interval_ms);
     for (;;) {
-        const LONGLONG before = counter_now();
-        DWORD timeout = milliseconds_until(health.next_check, before, Rounding::up);
+        DWORD timeout = INFINITE;
         if (decision_timer.deadline) {
-            timeout =
-                std::min(timeout, milliseconds_until(decision_timer.due, before, Rounding::down));
+            timeout = milliseconds_until(decision_timer.due, counter_now());
+        }
+        if (health.check_due) {
+            timeout = std::min(timeout, milliseconds_until(*health.check_due, counter_now()));
         }
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(1, &stop_event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -400,13 +474,11 @@ void run_message_loop() {
                 DispatchMessageW(&message);
             }
         }
-        const LONGLONG now = counter_now();
-        if (decision_timer.deadline && decision_timer.due <= now) {
+        if (decision_timer.deadline && decision_timer.due <= counter_now()) {
             fire_decision_timer();
         }
-        if (health.next_check <= now) {
-            check_health();
-            health.next_check = counter_after(now, health_check_interval_ms);
+        if (health.check_due && *health.check_due <= counter_now()) {
+            check_hook_health();
         }
     }
 }
@@ -414,7 +486,6 @@ void run_message_loop() {
 DWORD WINAPI hook_thread_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
-    timeBeginPeriod(1);
     QueryPerformanceFrequency(&counter_frequency);
     reset_engine(engine);
     engine.block = thread_block;
@@ -422,25 +493,28 @@ DWORD WINAPI hook_thread_main(void*) {
     health = {};
     refused_injection = Injection::allowed;
     filled_layout.reset();
-    unanswered_toggle.reset();
+    unanswered_question.reset();
+    last_key_time.reset();
 
     start_watcher(GetCurrentThreadId(), focus_changed_message);
     seen_focus_serial = focus_snapshot().focus_serial;
     follow_keyboard_layout();
+    health.input_sink = create_input_sink();
     install_hook();
     SetEvent(started_event);
 
     run_message_loop();
 
     carry_out(resolve_all(engine, GetTickCount()));
+    arm(std::nullopt);
     if (keyboard_hook != nullptr) {
         UnhookWindowsHookEx(keyboard_hook);
         keyboard_hook = nullptr;
     }
+    destroy_input_sink(health.input_sink);
     stop_watcher();
     reset_engine(engine);
     engine.block = nullptr;
-    timeEndPeriod(1);
     return 0;
 }
 

@@ -4,18 +4,14 @@
 #include <oleacc.h>
 
 #include <atomic>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "block/profile_text.h"
 #include "block/wide_text.h"
-#include "settings/settings_text.h"
+#include "settings/program_list.h"
 
 namespace hotaru {
 namespace {
 
-// The slow refresh that catches what no event announces (an IME switched with the mouse).
-constexpr DWORD refresh_interval_ms = 250;
 // After an IME toggle key the focused program handles the key in its own time: the watcher
 // asks again this often for this long, so the cache follows as soon as the IME has switched.
 constexpr DWORD toggle_follow_interval_ms = 10;
@@ -26,15 +22,16 @@ constexpr WPARAM ime_get_conversion_mode = 0x0001; // IMC_GETCONVERSIONMODE
 constexpr WPARAM ime_get_open_status = 0x0005;     // IMC_GETOPENSTATUS
 
 // The snapshot in one word, so that the hook reads it whole: mode, injection, the answered
-// toggle and the focus serial.
+// question and the focus serial.
 std::atomic<std::uint64_t> published{0};
 std::atomic<HKL> published_layout{nullptr};
-std::atomic<std::uint16_t> toggles_noted{0};
+std::atomic<std::uint16_t> questions_asked{0};
 
 HANDLE watcher_thread = nullptr;
 HANDLE stop_event = nullptr;
 HANDLE toggle_event = nullptr;     // the hook has passed an IME toggle key
-HANDLE answer_event = nullptr;     // the watcher has answered a toggle
+HANDLE resume_event = nullptr;     // typing has resumed after a pause
+HANDLE answer_event = nullptr;     // the watcher has answered a question
 HANDLE exclusions_event = nullptr; // the programs excluded by the user have changed
 HANDLE ready_event = nullptr;      // the first snapshot is published
 
@@ -44,7 +41,7 @@ UINT focus_changed_message = 0;
 std::uint64_t pack(const FocusSnapshot& snapshot) {
     return static_cast<std::uint64_t>(snapshot.mode) |
            static_cast<std::uint64_t>(snapshot.injection) << 8 |
-           static_cast<std::uint64_t>(snapshot.toggle_answered) << 16 |
+           static_cast<std::uint64_t>(snapshot.answered) << 16 |
            static_cast<std::uint64_t>(snapshot.focus_serial) << 32;
 }
 
@@ -52,7 +49,7 @@ FocusSnapshot unpack(std::uint64_t word) {
     FocusSnapshot snapshot;
     snapshot.mode = static_cast<InputMode>(word & 0xFF);
     snapshot.injection = static_cast<Injection>((word >> 8) & 0xFF);
-    snapshot.toggle_answered = static_cast<std::uint16_t>((word >> 16) & 0xFFFF);
+    snapshot.answered = static_cast<std::uint16_t>((word >> 16) & 0xFFFF);
     snapshot.focus_serial = static_cast<std::uint32_t>(word >> 32);
     return snapshot;
 }
@@ -67,16 +64,14 @@ struct IntegrityLevel {
 };
 
 IntegrityLevel token_integrity(HANDLE token) {
+    // The label and its one SID fit in a fixed buffer: the library allocates nothing.
+    alignas(TOKEN_MANDATORY_LABEL) unsigned char
+        buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
-    if (size == 0) {
+    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
         return {};
     }
-    std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
-        return {};
-    }
-    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
     const UCHAR count = *GetSidSubAuthorityCount(sid);
     if (count == 0) {
         return {};
@@ -143,55 +138,67 @@ InputMode ime_input_mode(HWND window) {
 
 // --- Where conversion is kept out: programs the user excluded, and password fields. ---
 
-// The executable file names the user excluded; written by the window thread, read by the
-// watcher.
-std::mutex exclusions_lock;
-std::vector<std::u16string> excluded_programs;
+// The executable file names the user excluded, as the window thread gave them; read by the
+// watcher. A fixed buffer: the library allocates nothing.
+constexpr std::size_t excluded_list_units = 4096;
+SRWLOCK exclusions_lock = SRWLOCK_INIT;
+char16_t excluded_list[excluded_list_units] = {};
 
-// The file name of a process's executable; empty when it cannot be had.
-std::u16string executable_name(DWORD process_id) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+bool is_excluded(DWORD process_id) {
+    const HANDLE process = process_id != 0
+                               ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id)
+                               : nullptr;
     if (process == nullptr) {
-        return {};
+        return false;
     }
     wchar_t path[MAX_PATH] = {};
     DWORD size = MAX_PATH;
     const bool named = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
     CloseHandle(process);
     if (!named) {
-        return {};
+        return false;
     }
-    const std::wstring_view full(path, size);
-    const std::size_t separator = full.find_last_of(L"\\/");
-    return to_utf16(separator == std::wstring_view::npos ? full : full.substr(separator + 1));
+    // Views cut by hand: substr checks its position and would bring the C++ runtime's
+    // exceptions into the library.
+    const std::u16string_view full(as_utf16(path), size);
+    const std::size_t separator = full.find_last_of(u"\\/");
+    const std::size_t start = separator == std::u16string_view::npos ? 0 : separator + 1;
+    const std::u16string_view name(full.data() + start, full.size() - start);
+    AcquireSRWLockShared(&exclusions_lock);
+    const bool listed = is_listed_program(excluded_list, name);
+    ReleaseSRWLockShared(&exclusions_lock);
+    return listed;
 }
 
-bool is_excluded(DWORD process_id) {
-    const std::scoped_lock guard(exclusions_lock);
-    return !excluded_programs.empty() &&
-           is_listed_program(executable_name(process_id), excluded_programs);
-}
-
-// The object of the last focus event: what the accessibility interface is asked about.
+// The object of the last focus event: what the accessibility interface is asked about. Written
+// and read on the watcher thread only.
 struct FocusedObject {
     HWND window = nullptr;
     LONG object = 0;
     LONG child = 0;
 };
 FocusedObject focused_object;
+bool focus_event_seen = false;
 
 using AccessibleFromEvent = HRESULT(WINAPI*)(HWND, DWORD, DWORD, IAccessible**, VARIANT*);
 
-// Loaded on the first question, so that a program which never moves the focus into anything
-// but plain controls never loads the accessibility library.
+// Loaded on the first question, on the watcher thread, so that a program whose focus never goes
+// beyond plain controls never loads the accessibility library.
+struct AccessibilityLibrary {
+    bool looked_up = false;
+    AccessibleFromEvent from_event = nullptr;
+};
+AccessibilityLibrary accessibility;
+
 AccessibleFromEvent accessible_from_event() {
-    static const AccessibleFromEvent function = [] {
-        const HMODULE library = LoadLibraryW(L"oleacc.dll");
-        return library == nullptr ? nullptr
-                                  : reinterpret_cast<AccessibleFromEvent>(reinterpret_cast<void*>(
-                                        GetProcAddress(library, "AccessibleObjectFromEvent")));
-    }();
-    return function;
+    if (!accessibility.looked_up) {
+        accessibility.looked_up = true;
+        if (const HMODULE library = LoadLibraryW(L"oleacc.dll")) {
+            accessibility.from_event = reinterpret_cast<AccessibleFromEvent>(
+                reinterpret_cast<void*>(GetProcAddress(library, "AccessibleObjectFromEvent")));
+        }
+    }
+    return accessibility.from_event;
 }
 
 // Whether the accessible object that took the focus says it is protected: the password fields
@@ -224,11 +231,12 @@ bool accessible_is_protected(const FocusedObject& focused) {
 bool is_password_field(HWND focus) {
     wchar_t class_name[64] = {};
     const int length = GetClassNameW(focus, class_name, 64);
-    std::wstring name(class_name, static_cast<std::size_t>(length > 0 ? length : 0));
-    for (wchar_t& c : name) {
-        c = static_cast<wchar_t>(towlower(c));
-    }
-    if (name == L"edit" || name.starts_with(L"richedit")) {
+    const std::u16string_view name(as_utf16(class_name),
+                                   static_cast<std::size_t>(length > 0 ? length : 0));
+    const std::u16string_view rich(u"richedit");
+    if (same_ignoring_ascii_case(name, u"edit") ||
+        (name.size() >= rich.size() &&
+         same_ignoring_ascii_case(std::u16string_view(name.data(), rich.size()), rich))) {
         return (GetWindowLongW(focus, GWL_STYLE) & ES_PASSWORD) != 0;
     }
     return focused_object.window == focus && accessible_is_protected(focused_object);
@@ -254,7 +262,7 @@ enum class Query : std::uint8_t {
 };
 
 void refresh(Query query) {
-    const std::uint16_t toggle = toggles_noted.load(std::memory_order_acquire);
+    const std::uint16_t question = questions_asked.load(std::memory_order_acquire);
     const HWND foreground = GetForegroundWindow();
     DWORD process_id = 0;
     const DWORD thread = GetWindowThreadProcessId(foreground, &process_id);
@@ -279,13 +287,15 @@ void refresh(Query query) {
         watched.focus = focus;
         ++watched.focus_serial;
     }
-    // Asked at every refresh: a field can become a password field and back (a "show password"
-    // button), and a focus event of an object inside the same window moves no window focus.
-    watched.password = focus != nullptr && is_password_field(focus);
+    // Asked again when the focus moves to another window or to another object inside one.
+    if (focus_moved || focus_event_seen) {
+        focus_event_seen = false;
+        watched.password = focus != nullptr && is_password_field(focus);
+    }
     // Where conversion is kept out, every key passes unconverted, as where output cannot go.
     const Injection injection =
         watched.excluded || watched.password ? Injection::blocked : watched.injection;
-    published.store(pack({mode, injection, watched.focus_serial, toggle}),
+    published.store(pack({mode, injection, watched.focus_serial, question}),
                     std::memory_order_release);
     SetEvent(answer_event);
     if (focus_moved) {
@@ -295,13 +305,40 @@ void refresh(Query query) {
 
 // Wakes the watcher's loop, which refreshes after every wake; a focus event names the object
 // that took the focus.
-void CALLBACK focus_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
-                          DWORD) {
+void CALLBACK watched_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                            DWORD) {
     if (event == EVENT_OBJECT_FOCUS) {
         focused_object = {window, object, child};
+        focus_event_seen = true;
     }
 }
 
+// The events that tell the watcher to look again: a new foreground window, a new focus, and
+// the IME's own windows appearing, going or changing.
+struct WatchedEvents {
+    HWINEVENTHOOK hooks[3] = {};
+
+    WatchedEvents() {
+        constexpr DWORD ranges[3][2] = {{EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND},
+                                        {EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS},
+                                        {EVENT_OBJECT_IME_SHOW, EVENT_OBJECT_IME_CHANGE}};
+        for (int i = 0; i < 3; ++i) {
+            hooks[i] = SetWinEventHook(ranges[i][0], ranges[i][1], nullptr, watched_event, 0, 0,
+                                       WINEVENT_OUTOFCONTEXT);
+        }
+    }
+    ~WatchedEvents() {
+        for (HWINEVENTHOOK hook : hooks) {
+            if (hook != nullptr) {
+                UnhookWinEvent(hook);
+            }
+        }
+    }
+    WatchedEvents(const WatchedEvents&) = delete;
+    WatchedEvents& operator=(const WatchedEvents&) = delete;
+};
+
+// Waits for events alone, except for the short while it follows an IME toggle key.
 DWORD WINAPI watcher_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
@@ -313,20 +350,18 @@ DWORD WINAPI watcher_main(void*) {
         watched.own_integrity = token_integrity(own_token);
         CloseHandle(own_token);
     }
-    const HWINEVENTHOOK foreground_hook =
-        SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, focus_event, 0,
-                        0, WINEVENT_OUTOFCONTEXT);
-    const HWINEVENTHOOK focus_hook = SetWinEventHook(
-        EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, focus_event, 0, 0, WINEVENT_OUTOFCONTEXT);
+    const WatchedEvents events;
     refresh(Query::once);
     SetEvent(ready_event);
 
-    DWORD following_until = GetTickCount();
-    const HANDLE handles[] = {stop_event, toggle_event, exclusions_event};
+    // The end of the close following after an IME toggle key, while there is one.
+    bool following = false;
+    DWORD following_until = 0;
+    const HANDLE handles[] = {stop_event, toggle_event, resume_event, exclusions_event};
     for (;;) {
-        const bool following = static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
+        following = following && static_cast<std::int32_t>(following_until - GetTickCount()) > 0;
         const DWORD woken = MsgWaitForMultipleObjectsEx(
-            3, handles, following ? toggle_follow_interval_ms : refresh_interval_ms, QS_ALLINPUT,
+            4, handles, following ? toggle_follow_interval_ms : INFINITE, QS_ALLINPUT,
             MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0) {
             break;
@@ -335,19 +370,14 @@ DWORD WINAPI watcher_main(void*) {
             DispatchMessageW(&message);
         }
         if (woken == WAIT_OBJECT_0 + 1) {
+            following = true;
             following_until = GetTickCount() + toggle_follow_ms;
             refresh(Query::confirmed);
-        } else if (woken == WAIT_OBJECT_0 + 2) {
+        } else if (woken == WAIT_OBJECT_0 + 3) {
             refresh(Query::exclusions);
         } else {
             refresh(Query::once);
         }
-    }
-    if (focus_hook != nullptr) {
-        UnhookWinEvent(focus_hook);
-    }
-    if (foreground_hook != nullptr) {
-        UnhookWinEvent(foreground_hook);
     }
     focused_object = {};
     if (SUCCEEDED(com)) {
@@ -365,11 +395,12 @@ void start_watcher(DWORD hook_thread, UINT focus_changed) {
     hook_thread_id = hook_thread;
     focus_changed_message = focus_changed;
     watched = {};
-    toggles_noted.store(0);
+    questions_asked.store(0);
     published.store(0);
     published_layout.store(nullptr);
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     toggle_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    resume_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     exclusions_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -387,8 +418,8 @@ void stop_watcher() {
         CloseHandle(watcher_thread);
         watcher_thread = nullptr;
     }
-    for (HANDLE* event :
-         {&stop_event, &toggle_event, &answer_event, &exclusions_event, &ready_event}) {
+    for (HANDLE* event : {&stop_event, &toggle_event, &resume_event, &answer_event,
+                          &exclusions_event, &ready_event}) {
         if (*event != nullptr) {
             CloseHandle(*event);
             *event = nullptr;
@@ -397,10 +428,10 @@ void stop_watcher() {
 }
 
 void set_excluded_programs(std::u16string_view programs) {
-    {
-        const std::scoped_lock guard(exclusions_lock);
-        excluded_programs = program_list(programs);
-    }
+    AcquireSRWLockExclusive(&exclusions_lock);
+    const std::size_t units = programs.copy(excluded_list, excluded_list_units - 1);
+    excluded_list[units] = 0;
+    ReleaseSRWLockExclusive(&exclusions_lock);
     if (exclusions_event != nullptr) {
         SetEvent(exclusions_event);
     }
@@ -414,20 +445,20 @@ HKL focused_keyboard_layout() {
     return published_layout.load(std::memory_order_acquire);
 }
 
-std::uint16_t note_ime_toggle() {
-    const auto toggle = static_cast<std::uint16_t>(toggles_noted.load() + 1);
-    toggles_noted.store(toggle, std::memory_order_release);
-    SetEvent(toggle_event);
-    return toggle;
+std::uint16_t ask_watcher(Question question) {
+    const auto number = static_cast<std::uint16_t>(questions_asked.load() + 1);
+    questions_asked.store(number, std::memory_order_release);
+    SetEvent(question == Question::ime_toggled ? toggle_event : resume_event);
+    return number;
 }
 
-bool await_toggle_answer(std::uint16_t toggle, DWORD timeout_ms) {
+bool await_answer(std::uint16_t question, DWORD timeout_ms) {
     const DWORD start = GetTickCount();
-    while (focus_snapshot().toggle_answered != toggle) {
+    while (focus_snapshot().answered != question) {
         const DWORD waited = GetTickCount() - start;
         if (waited >= timeout_ms || watcher_thread == nullptr ||
             WaitForSingleObject(answer_event, timeout_ms - waited) != WAIT_OBJECT_0) {
-            return focus_snapshot().toggle_answered == toggle;
+            return focus_snapshot().answered == question;
         }
     }
     return true;

@@ -21,8 +21,8 @@ struct FocusSnapshot {
     Injection injection = Injection::allowed;
     // Counts focus changes: a new value tells the hook thread that the focus has moved.
     std::uint32_t focus_serial = 0;
-    // The last IME toggle key the watcher has answered (see note_ime_toggle).
-    std::uint16_t toggle_answered = 0;
+    // The last question the watcher has answered (see ask_watcher).
+    std::uint16_t answered = 0;
 };
 
 // Starts the watcher and returns once it has published the first snapshot. After each focus
@@ -32,17 +32,26 @@ void start_watcher(DWORD hook_thread, UINT focus_changed_message);
 void stop_watcher();
 
 // The executable file names, separated by ';', in whose windows every key passes unconverted;
-// kept across starts and stops of the watcher.
+// kept (up to 4095 units) across starts and stops of the watcher.
 void set_excluded_programs(std::u16string_view programs);
 
 FocusSnapshot focus_snapshot();
 // The keyboard layout of the focused window's thread.
 HKL focused_keyboard_layout();
 
-// The hook has just passed an IME toggle key: the cached IME state is unknown until the
-// watcher has asked the focused window again. Returns the toggle's number.
-std::uint16_t note_ime_toggle();
-// Waits at most `timeout_ms` for the watcher to answer toggle `toggle`; true once it has.
-bool await_toggle_answer(std::uint16_t toggle, DWORD timeout_ms);
+// Why the hook thread takes the cached IME state for stale.
+enum class Question : std::uint8_t {
+    // The hook has just passed an IME toggle key: the focused program switches its IME when it
+    // handles the key, in its own time, so the watcher follows it closely for a short while.
+    ime_toggled,
+    // A key came after a pause, in which the IME may have been switched by a means that
+    // announces nothing (the mouse on the IME's own bar): the watcher asks once.
+    typing_resumed,
+};
+
+// Has the watcher ask the focused window's IME again; returns the question's number.
+std::uint16_t ask_watcher(Question question);
+// Waits at most `timeout_ms` for the watcher to answer question `question`; true once it has.
+bool await_answer(std::uint16_t question, DWORD timeout_ms);
 
 } // namespace hotaru

@@ -1,8 +1,6 @@
 #include "layout_tool/layout_tool.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "block/layout_block.h"
@@ -13,10 +11,6 @@
 
 namespace hotaru {
 namespace {
-
-std::filesystem::path utf8_path(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
 
 struct Options {
     std::string command; // check, show or help
@@ -101,35 +95,33 @@ bool english_wanted(std::span<const std::string> arguments) {
     return false;
 }
 
-void report_unreadable(std::ostream& err, const std::string& path, Language language) {
-    err << (language == Language::japanese ? "ファイルを読めません: " : "Cannot read the file: ")
-        << path << "\n";
+void report_unreadable(std::string& err, const std::string& path, Language language) {
+    err += language == Language::japanese ? "ファイルを読めません: " : "Cannot read the file: ";
+    err += path + "\n";
 }
 
 // The check's summary first, then the picture; a file that drops something is still drawn, and
 // exits with 1. A group the file does not define is not drawn: nothing would type with it.
-ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& out,
-              std::ostream& err, KeyboardKind keyboard) {
+ToolExit show(const Options& options, const LayoutBytes& layout, std::string& out, std::string& err,
+              KeyboardKind keyboard) {
     const bool japanese = options.language == Language::japanese;
     const LayoutCheck check = check_layout(layout.bytes, layout.end, keyboard, options.language);
-    out << check.summary << "\n";
+    out += check.summary + "\n";
     if (check.outcome == CheckOutcome::dropped) {
-        out << (japanese ? "（詳しくは hotaru-layout check " : "(hotaru-layout check ")
-            << options.layout << (japanese ? " で表示されます）" : " lists them)") << "\n";
+        out += japanese ? "（詳しくは hotaru-layout check " : "(hotaru-layout check ";
+        out += options.layout + (japanese ? " で表示されます）\n" : " lists them)\n");
     }
     if (!group_defined(*check.block, options.group)) {
-        err << (japanese ? "このファイルには " : "The file has no ") << "["
-            << to_utf8(mode_section_names[first_mode(options.group)]) << "]"
-            << (japanese ? " がないため、このグループは描きません" : ", so this group is not drawn")
-            << "\n";
+        err += japanese ? "このファイルには [" : "The file has no [";
+        err += to_utf8(mode_section_names[first_mode(options.group)]);
+        err += japanese ? "] がないため、このグループは描きません\n"
+                        : "], so this group is not drawn\n";
         return ToolExit::dropped;
     }
-    std::ofstream svg(utf8_path(options.svg), std::ios::binary | std::ios::trunc);
-    svg << keyboard_picture(*check.block, options.group, options.layout, options.language);
-    svg.close();
-    if (!svg) {
-        err << (japanese ? "SVG を書き込めません: " : "Cannot write the SVG: ") << options.svg
-            << "\n";
+    if (!write_whole_file(options.svg, keyboard_picture(*check.block, options.group, options.layout,
+                                                        options.language))) {
+        err += japanese ? "SVG を書き込めません: " : "Cannot write the SVG: ";
+        err += options.svg + "\n";
         return ToolExit::unreadable;
     }
     return check.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
@@ -137,43 +129,16 @@ ToolExit show(const Options& options, const LayoutBytes& layout, std::ostream& o
 
 } // namespace
 
-std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
-    const std::filesystem::path file = utf8_path(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    LayoutBytes layout{{}, FileEnd::whole};
-    char chunk[65536];
-    while (layout.bytes.size() < max_layout_file_bytes && in) {
-        const std::size_t wanted =
-            std::min(sizeof chunk, max_layout_file_bytes - layout.bytes.size());
-        in.read(chunk, static_cast<std::streamsize>(wanted));
-        layout.bytes.insert(layout.bytes.end(), chunk, chunk + in.gcount());
-    }
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    if (in && in.peek() != std::char_traits<char>::eof()) {
-        layout.end = FileEnd::cut;
-    }
-    return layout;
-}
-
-ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& out,
-                         std::ostream& err, KeyboardKind keyboard) {
+ToolExit run_layout_tool(std::span<const std::string> arguments, std::string& out, std::string& err,
+                         KeyboardKind keyboard) {
     const std::optional<Options> options = parse_options(arguments);
     const std::string_view usage = english_wanted(arguments) ? usage_english : usage_japanese;
     if (!options) {
-        err << usage;
+        err += usage;
         return ToolExit::unreadable;
     }
     if (options->command == "help") {
-        out << usage;
+        out += usage;
         return ToolExit::clean;
     }
     const std::optional<LayoutBytes> layout = read_layout_bytes(options->layout);
@@ -186,7 +151,7 @@ ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& o
     }
     const LayoutCheck result =
         check_layout(layout->bytes, layout->end, keyboard, options->language);
-    out << result.report;
+    out += result.report;
     return result.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout_tool/layout_check.h"
@@ -20,12 +20,15 @@ struct LayoutBytes {
     FileEnd end; // whether the file goes on behind the bytes
 };
 
-// Nothing when the file cannot be read. path is UTF-8.
+// The tool's two file accesses, by UTF-8 paths, each platform with its own file functions
+// (tool_files_*.cpp). Nothing when the file is no regular file or cannot be read.
 std::optional<LayoutBytes> read_layout_bytes(const std::string& path);
+// The file replaced by `bytes`, or created; false when it cannot be written whole.
+bool write_whole_file(const std::string& path, std::string_view bytes);
 
-// arguments: the command line after the program name, UTF-8. Writes the report or the usage to
-// `out` and errors to `err`.
-ToolExit run_layout_tool(std::span<const std::string> arguments, std::ostream& out,
-                         std::ostream& err, KeyboardKind keyboard);
+// arguments: the command line after the program name, UTF-8. Appends the report or the usage
+// to `out` and errors to `err`, for the program's main to write out.
+ToolExit run_layout_tool(std::span<const std::string> arguments, std::string& out, std::string& err,
+                         KeyboardKind keyboard);
 
 } // namespace hotaru

@@ -1,5 +1,5 @@
 // hotaru-layout on platforms whose command lines and file names are UTF-8.
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +7,11 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return static_cast<int>(
-        hotaru::run_layout_tool(arguments, std::cout, std::cerr, hotaru::KeyboardKind{}));
+    std::string out;
+    std::string err;
+    const hotaru::ToolExit exit =
+        hotaru::run_layout_tool(arguments, out, err, hotaru::KeyboardKind{});
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+    return static_cast<int>(exit);
 }

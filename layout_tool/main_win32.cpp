@@ -3,7 +3,7 @@
 // afterwards), and the key tables set up for the keyboard the system reports.
 #include <windows.h>
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,11 +25,14 @@ int wmain(int argc, wchar_t** argv) {
     if (keyboard.type == hotaru::japanese_keyboard_type) {
         keyboard.subtype = GetKeyboardType(1);
     }
-    const hotaru::ToolExit exit =
-        hotaru::run_layout_tool(arguments, std::cout, std::cerr, keyboard);
+    std::string out;
+    std::string err;
+    const hotaru::ToolExit exit = hotaru::run_layout_tool(arguments, out, err, keyboard);
     // Everything reaches the console while it still reads UTF-8.
-    std::cout.flush();
-    std::cerr.flush();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
     if (console_code_page != 0) {
         SetConsoleOutputCP(console_code_page);
     }

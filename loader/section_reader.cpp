@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "block/ascii_case.h"
+#include "block/profile_text.h"
 #include "loader/cp932.h"
 
 #if defined(__SSE2__) || defined(_M_X64)

@@ -100,9 +100,8 @@ std::vector<SettingsEntry> saved_entries(const LayoutBlock& block) {
     std::vector<SettingsEntry> entries;
     entries.push_back({u"layout", settings.configured_layout});
     for (const OptionKey& option : option_keys) {
-        wchar_t number[16];
-        wsprintfW(number, L"%d", checked_option_value(block, option));
-        entries.push_back({as_utf16(option.key), to_utf16(number)});
+        entries.push_back(
+            {as_utf16(option.key), to_utf16(decimal_text(checked_option_value(block, option)))});
     }
     return entries;
 }

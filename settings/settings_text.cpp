@@ -1,28 +1,15 @@
 #include "settings/settings_text.h"
 
-#include "block/ascii_case.h"
+#include "block/profile_text.h"
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace hotaru {
 namespace {
 
 constexpr std::size_t npos = std::u16string_view::npos;
-
-bool is_blank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-std::u16string_view trim(std::u16string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // One line of the file: its text and the line end after it (empty at the file's end).
 struct Line {
@@ -48,7 +35,7 @@ std::vector<Line> split_lines(std::u16string_view text) {
 
 // The name of a section header line, or nothing.
 std::optional<std::u16string_view> header_name(std::u16string_view line) {
-    line = trim(line);
+    line = trim_spaces_and_tabs(line);
     if (!line.starts_with(u'[')) {
         return std::nullopt;
     }
@@ -56,16 +43,16 @@ std::optional<std::u16string_view> header_name(std::u16string_view line) {
     if (close == npos) {
         return std::nullopt;
     }
-    return trim(line.substr(1, close - 1));
+    return trim_spaces_and_tabs(line.substr(1, close - 1));
 }
 
 // The key of a key=value line, or nothing.
 std::optional<std::u16string_view> key_of(std::u16string_view line) {
     const std::size_t equals = line.find(u'=');
-    if (equals == npos || trim(line).starts_with(u';')) {
+    if (equals == npos || trim_spaces_and_tabs(line).starts_with(u';')) {
         return std::nullopt;
     }
-    return trim(line.substr(0, equals));
+    return trim_spaces_and_tabs(line.substr(0, equals));
 }
 
 } // namespace
@@ -126,7 +113,7 @@ std::u16string write_settings_entries(std::u16string_view text, std::u16string_v
         }
         result += kept;
         result += line.end;
-        if (in_section && !trim(line.text).empty()) {
+        if (in_section && !trim_spaces_and_tabs(line.text).empty()) {
             insert_at = result.size();
         }
     }
@@ -213,7 +200,8 @@ std::optional<HotKey> parse_hotkey(std::u16string_view text) {
     std::size_t at = 0;
     for (;;) {
         const std::size_t plus = text.find(u'+', at);
-        const std::u16string_view part = trim(text.substr(at, plus == npos ? npos : plus - at));
+        const std::u16string_view part =
+            trim_spaces_and_tabs(text.substr(at, plus == npos ? npos : plus - at));
         if (plus == npos) {
             const std::optional<std::uint16_t> code = key_code(part);
             if (!code) {
@@ -235,30 +223,6 @@ std::optional<HotKey> parse_hotkey(std::u16string_view text) {
         hotkey.modifiers = static_cast<std::uint8_t>(hotkey.modifiers | bit);
         at = plus + 1;
     }
-}
-
-std::vector<std::u16string> program_list(std::u16string_view text) {
-    std::vector<std::u16string> programs;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t semicolon = text.find(u';', at);
-        const std::u16string_view name =
-            trim(text.substr(at, semicolon == npos ? npos : semicolon - at));
-        if (!name.empty()) {
-            programs.emplace_back(name);
-        }
-        if (semicolon == npos) {
-            break;
-        }
-        at = semicolon + 1;
-    }
-    return programs;
-}
-
-bool is_listed_program(std::u16string_view name, std::span<const std::u16string> programs) {
-    return std::any_of(programs.begin(), programs.end(), [&](const std::u16string& program) {
-        return same_ignoring_ascii_case(name, program);
-    });
 }
 
 } // namespace hotaru

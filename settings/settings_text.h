@@ -1,6 +1,6 @@
 // The settings file as text, platform-free: the keys of one section written into the file's own
-// text, so that every other line (keys, sections, comments, blank lines) stays as it was; and
-// the values of the keys that only the file holds (the pause key, the excluded programs).
+// text, so that every other line (keys, sections, comments, blank lines) stays as it was; and the
+// pause key that only the file holds.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace hotaru {
 
@@ -40,11 +39,5 @@ struct HotKey {
 // F1-F24, Space, Pause, ScrollLock, Insert, Delete, Home, End, PageUp, PageDown) joined by '+',
 // without regard to case and with blanks around the parts; nothing when it is not one.
 std::optional<HotKey> parse_hotkey(std::u16string_view text);
-
-// The executable file names of a ';'-separated list, trimmed, empty names dropped.
-std::vector<std::u16string> program_list(std::u16string_view text);
-
-// Whether `name` is one of `programs`, without regard to ASCII case.
-bool is_listed_program(std::u16string_view name, std::span<const std::u16string> programs);
 
 } // namespace hotaru

@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 // Where the build put the programs (set by the build, drive letter included under Wine).
 const fs::path built_program = fs::path(HOTARU_PROGRAM_PATH);
 const fs::path built_hook_library = fs::path(HOTARU_HOOK_LIBRARY_PATH);
+const fs::path built_hook_library_with_test_entry = fs::path(HOTARU_HOOK_TEST_ENTRY_LIBRARY_PATH);
 const fs::path built_recording_hook = fs::path(HOTARU_RECORDING_HOOK_PATH);
 const fs::path source_tree = fs::path(HOTARU_SOURCE_DIR);
 
@@ -113,8 +114,11 @@ BOOL CALLBACK collect_static_text(HWND control, LPARAM texts_address) {
 ScratchFolder::ScratchFolder(HookLibrary hook, std::wstring program_file_name)
     : path(make_unique_folder()), program_name(std::move(program_file_name)) {
     copy_file_or_fail(built_program, program_path());
-    copy_file_or_fail(hook == HookLibrary::real ? built_hook_library : built_recording_hook,
-                      path / L"hotahook64.dll");
+    const fs::path& library = hook == HookLibrary::real ? built_hook_library
+                              : hook == HookLibrary::real_with_test_entry
+                                  ? built_hook_library_with_test_entry
+                                  : built_recording_hook;
+    copy_file_or_fail(library, path / L"hotahook64.dll");
 }
 
 ScratchFolder::~ScratchFolder() {

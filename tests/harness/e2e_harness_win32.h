@@ -22,9 +22,10 @@ namespace hotaru::e2e {
 
 inline constexpr std::chrono::milliseconds default_timeout{15000};
 
-// The hook library placed beside the program: the real one, or the recording double that
-// appends every enableHook call to enableHook.log beside itself.
-enum class HookLibrary { recording, real };
+// The hook library placed beside the program: the real one, the real one with the tests' second
+// export (hook/hook_test_entry_win32.h), or the recording double that appends every enableHook
+// call to enableHook.log beside itself.
+enum class HookLibrary { recording, real, real_with_test_entry };
 
 // A fresh folder holding hotaru64.exe (under the given file name) and a hotahook64.dll; removed
 // with everything in it when the record goes away.

@@ -60,11 +60,7 @@ struct Show {
         layout_path = utf8(folder / "small.hot");
         std::vector<std::string> arguments{"show", layout_path, "--svg", utf8(folder / "out.svg")};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::ostringstream out_stream;
-        std::ostringstream err_stream;
-        exit = run_layout_tool(arguments, out_stream, err_stream, KeyboardKind{});
-        out = out_stream.str();
-        err = err_stream.str();
+        exit = run_layout_tool(arguments, out, err, KeyboardKind{});
         std::ifstream in(folder / "out.svg", std::ios::binary);
         svg.assign(std::istreambuf_iterator<char>(in), {});
     }
@@ -180,11 +176,11 @@ TEST(KeyboardPicture, AnSvgThatCannotBeWrittenExitsWithTwo) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "small.hot", std::ios::binary) << fixture;
     const std::string svg = utf8(folder / "no such folder" / "out.svg");
-    std::ostringstream out;
-    std::ostringstream err;
+    std::string out;
+    std::string err;
     const std::vector<std::string> arguments{"show", utf8(folder / "small.hot"), "--svg", svg};
     EXPECT_EQ(run_layout_tool(arguments, out, err, KeyboardKind{}), ToolExit::unreadable);
-    EXPECT_EQ(err.str(), "SVG を書き込めません: " + svg + "\n");
+    EXPECT_EQ(err, "SVG を書き込めません: " + svg + "\n");
     std::filesystem::remove_all(folder);
 }
 

@@ -72,10 +72,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 ToolRun run(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
+    std::string out;
+    std::string err;
     const ToolExit exit = run_layout_tool(arguments, out, err, KeyboardKind{});
-    return {exit, lines_of(out.str()), err.str()};
+    return {exit, lines_of(out), err};
 }
 
 struct Case {

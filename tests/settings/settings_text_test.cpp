@@ -1,5 +1,6 @@
 // The settings file's text: the twelve keys written into a file a user has written in, and the
 // values of the keys only the file holds.
+#include "settings/program_list.h"
 #include "settings/settings_text.h"
 
 #include <gtest/gtest.h>
@@ -98,16 +99,27 @@ TEST(SettingsText, PauseKeyCombinations) {
 }
 
 TEST(SettingsText, ProgramList) {
-    EXPECT_EQ(program_list(u"mstsc.exe;vmconnect.exe"),
-              (std::vector<std::u16string>{u"mstsc.exe", u"vmconnect.exe"}));
-    EXPECT_EQ(program_list(u" ;mstsc.exe ;; Game Launcher.exe;"),
-              (std::vector<std::u16string>{u"mstsc.exe", u"Game Launcher.exe"}));
-    EXPECT_TRUE(program_list(u"").empty());
-    const std::vector<std::u16string> programs = program_list(u"mstsc.exe;VMConnect.EXE");
-    EXPECT_TRUE(is_listed_program(u"MSTSC.exe", programs));
-    EXPECT_TRUE(is_listed_program(u"vmconnect.exe", programs));
-    EXPECT_FALSE(is_listed_program(u"mstsc", programs));
-    EXPECT_FALSE(is_listed_program(u"notepad.exe", programs));
+    const struct {
+        std::u16string list;
+        std::u16string name;
+        bool listed;
+    } cases[] = {
+        {u"mstsc.exe;vmconnect.exe", u"mstsc.exe", true},
+        {u"mstsc.exe;vmconnect.exe", u"vmconnect.exe", true},
+        {u"mstsc.exe;VMConnect.EXE", u"VMCONNECT.exe", true},
+        {u" ;mstsc.exe ;; Game Launcher.exe;", u"Game Launcher.exe", true},
+        {u" ;mstsc.exe ;; Game Launcher.exe;", u"mstsc.exe", true},
+        {u"mstsc.exe", u"mstsc", false},
+        {u"mstsc.exe", u"notepad.exe", false},
+        {u"", u"notepad.exe", false},
+        {u";;", u"", false},
+        {u"ｍｓｔｓｃ.exe", u"mstsc.exe", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_listed_program(c.list, c.name), c.listed)
+            << std::string(c.list.begin(), c.list.end()) << " / "
+            << std::string(c.name.begin(), c.name.end());
+    }
 }
 
 } // namespace

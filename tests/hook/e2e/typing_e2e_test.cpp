@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
 #include "tests/harness/program_threads_win32.h"
+#include "tests/hook/e2e/typed_keys_win32.h"
 
 namespace hotaru::e2e {
 namespace {
@@ -22,87 +23,7 @@ constexpr std::string_view settings = "[parameter]\r\n"
                                       "layout=layouts\\nicola.hot\r\n"
                                       "alphabet_kana=1\r\n";
 
-// A top-level window of this process with an edit field that holds the keyboard focus.
-struct TextField {
-    HWND frame = nullptr;
-    HWND edit = nullptr;
-
-    TextField() {
-        const HINSTANCE instance = GetModuleHandleW(nullptr);
-        frame = CreateWindowExW(0, L"STATIC", L"typing test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                40, 400, 120, nullptr, nullptr, instance, nullptr);
-        edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 360,
-                               30, frame, nullptr, instance, nullptr);
-        bring_to_front();
-    }
-    ~TextField() { DestroyWindow(frame); }
-
-    void bring_to_front() const {
-        SetForegroundWindow(frame);
-        SetFocus(edit);
-    }
-
-    std::wstring text() const { return window_text(edit); }
-    void clear() const { SetWindowTextW(edit, L""); }
-};
-
-void pump_messages_for(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(1);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-struct Key {
-    WORD virtual_key;
-    WORD scan_code;
-};
-constexpr Key key_a{'A', 0x1E};
-constexpr Key key_s{'S', 0x1F};
-constexpr Key key_k{'K', 0x25};
-constexpr Key space{VK_SPACE, 0x39};
-constexpr Key non_convert{VK_NONCONVERT, 0x7B};
 constexpr Key hankaku_zenkaku{VK_OEM_AUTO, 0x29};
-
-// One key event after `delay` ms, carrying both codes as a keyboard's events do.
-struct Step {
-    DWORD delay;
-    Key key;
-    bool down;
-};
-
-void send_key(Key key, bool down) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key.virtual_key;
-    input.ki.wScan = key.scan_code;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-}
-
-void play(const std::vector<Step>& steps) {
-    for (const Step& step : steps) {
-        pump_messages_for(step.delay);
-        send_key(step.key, step.down);
-    }
-}
-
-// Pumps until the field holds `expected` or `timeout_ms` have passed.
-bool text_arrives(const TextField& field, const std::wstring& expected, DWORD timeout_ms) {
-    const DWORD start = GetTickCount();
-    while (field.text() != expected) {
-        if (GetTickCount() - start >= timeout_ms) {
-            return false;
-        }
-        pump_messages_for(5);
-    }
-    return true;
-}
 
 // Pumps until the field holds `expected`, then a little longer so that nothing more arrives.
 std::wstring text_after(const TextField& field, const std::wstring& expected) {
@@ -211,15 +132,6 @@ std::vector<Step> rolled_typing(std::wstring_view passage) {
     return steps;
 }
 
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
 // Where two texts first differ, for a readable failure.
 std::string first_difference(const std::wstring& got, const std::wstring& expected) {
     const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
@@ -242,7 +154,7 @@ bool conversion_becomes(int state) {
 class Typing : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder = std::make_unique<ScratchFolder>(HookLibrary::real);
+        folder = std::make_unique<ScratchFolder>(HookLibrary::real_with_test_entry);
         write_settings(*folder, settings);
         copy_into(*folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
         program = std::make_unique<Program>(*folder);

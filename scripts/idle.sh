@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Measures what a resident program costs while nobody types, under Wine on a private Xvfb: the
+# release hotaru64.exe of dist/hotaru64/ and the minimal hook of the latency tool (a low-level
+# keyboard hook and a message loop, nothing else), one after the other in one Wine session, each
+# left alone for SECONDS. Prints, per thread of each program, its wake-ups a second (the
+# thread's voluntary context switches) and its CPU time a minute, the process's resident memory,
+# and the CPU time the Wine server spent meanwhile.
+#   scripts/idle.sh [SECONDS]      (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-60}
+settle_seconds=5
+
+scripts/deps.sh
+cmake --preset windows
+cmake --build --preset windows --target dist hook_latency
+
+. scripts/xvfb.sh
+hotaru_start_xvfb
+. cmake/wine-env.sh "$root/build/windows"
+hotaru_start_wine_session
+
+scratch=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true;
+      rm -rf "$scratch"' EXIT
+cp -r dist/hotaru64 "$scratch/hotaru64"
+
+# The wine server of this session: the one whose environment names this prefix.
+server_pid() {
+  local process
+  for process in /proc/[0-9]*; do
+    case "$(cat "$process/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+    if tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "${process#/proc/}"
+      return 0
+    fi
+  done
+  echo "no wine server for $WINEPREFIX" >&2
+  return 1
+}
+
+# Nanoseconds on the CPU of a task or a process (/proc/.../schedstat, first field).
+cpu_ns() { cut -d' ' -f1 "$1/schedstat"; }
+wakes() { awk '/^voluntary_ctxt_switches/ {print $2}' "$1/status"; }
+
+# One line a thread: its number in creation order, wake-ups a second, CPU ms a minute.
+declare -A wakes_before cpu_before
+sample_threads() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    wakes_before[$task]=$(wakes "$task")
+    cpu_before[$task]=$(cpu_ns "$task")
+  done
+}
+report_threads() {
+  local number=0 task
+  for task in $(ls -d /proc/"$1"/task/* | sort -t/ -k5 -n); do
+    number=$((number + 1))
+    [ -n "${wakes_before[$task]:-}" ] || continue
+    awk -v name="$2" -v n="$number" -v w0="${wakes_before[$task]}" -v w1="$(wakes "$task")" \
+      -v c0="${cpu_before[$task]}" -v c1="$(cpu_ns "$task")" -v s="$seconds" \
+      'BEGIN { printf "%-14s thread %d  %6.2f wake-ups/s  %7.2f ms CPU/min\n", name, n,
+               (w1 - w0) / s, (c1 - c0) / 1e6 * 60 / s }'
+  done
+}
+
+# Starts a Windows program in the background, leaves it alone for the measured time and ends it.
+measure() {
+  local name=$1 folder=$2
+  shift 2
+  (cd "$folder" && exec wine "$@" </dev/null >/dev/null 2>&1) &
+  local pid=$!
+  sleep "$settle_seconds"
+  local server server_before
+  server=$(server_pid)
+  server_before=$(cpu_ns "/proc/$server")
+  sample_threads "$pid"
+  sleep "$seconds"
+  report_threads "$pid" "$name"
+  awk -v name="$name" -v kb="$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")" \
+    -v c0="$server_before" -v c1="$(cpu_ns "/proc/$server")" -v s="$seconds" \
+    'BEGIN { printf "%-14s resident %.1f MiB; wine server meanwhile %.2f ms CPU/min\n", name,
+             kb / 1024, (c1 - c0) / 1e6 * 60 / s }'
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+echo "idle for $seconds s each, after $settle_seconds s to settle"
+measure "minimal hook" "$root/build/windows/tests/bench/latency" hook_latency.exe minimal-hook
+measure "hotaru64" "$scratch/hotaru64" hotaru64.exe

@@ -1,0 +1,27 @@
+#include "settings/program_list.h"
+
+#include "block/profile_text.h"
+
+namespace hotaru {
+
+bool is_listed_program(std::u16string_view list, std::u16string_view name) {
+    if (trim_spaces_and_tabs(name).empty()) {
+        return false;
+    }
+    for (;;) {
+        // Views cut by hand: substr checks its position and would bring the C++ runtime's
+        // exceptions into the hook library.
+        const std::size_t semicolon = list.find(u';');
+        const std::u16string_view entry(
+            list.data(), semicolon == std::u16string_view::npos ? list.size() : semicolon);
+        if (same_ignoring_ascii_case(trim_spaces_and_tabs(entry), trim_spaces_and_tabs(name))) {
+            return true;
+        }
+        if (semicolon == std::u16string_view::npos) {
+            return false;
+        }
+        list.remove_prefix(semicolon + 1);
+    }
+}
+
+} // namespace hotaru

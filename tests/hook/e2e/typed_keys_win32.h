@@ -1,0 +1,109 @@
+// What the typing tests share: a text field of the test's own process that holds the keyboard
+// focus, key events sent with SendInput at chosen moments, and the message pump that lets the
+// field take what arrives.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/e2e_harness_win32.h"
+
+namespace hotaru::e2e {
+
+// A top-level window of this process with an edit field that holds the keyboard focus.
+struct TextField {
+    HWND frame = nullptr;
+    HWND edit = nullptr;
+
+    TextField() {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        frame = CreateWindowExW(0, L"STATIC", L"typing test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                40, 400, 120, nullptr, nullptr, instance, nullptr);
+        edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 360,
+                               30, frame, nullptr, instance, nullptr);
+        bring_to_front();
+    }
+    ~TextField() { DestroyWindow(frame); }
+    TextField(const TextField&) = delete;
+    TextField& operator=(const TextField&) = delete;
+
+    void bring_to_front() const {
+        SetForegroundWindow(frame);
+        SetFocus(edit);
+    }
+
+    std::wstring text() const { return window_text(edit); }
+    void clear() const { SetWindowTextW(edit, L""); }
+};
+
+inline void pump_messages_for(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(1);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+struct Key {
+    WORD virtual_key;
+    WORD scan_code;
+};
+
+// The keys of the shipped NICOLA layout's tests: thumb keys 無変換 (left) and space (right).
+constexpr Key key_a{'A', 0x1E};
+constexpr Key key_s{'S', 0x1F};
+constexpr Key key_k{'K', 0x25};
+constexpr Key space{VK_SPACE, 0x39};
+constexpr Key non_convert{VK_NONCONVERT, 0x7B};
+
+// One key event after `delay` ms, carrying both codes as a keyboard's events do.
+struct Step {
+    DWORD delay;
+    Key key;
+    bool down;
+};
+
+inline void send_key(Key key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key.virtual_key;
+    input.ki.wScan = key.scan_code;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
+inline void play(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        pump_messages_for(step.delay);
+        send_key(step.key, step.down);
+    }
+}
+
+// Pumps until the field holds `expected` or `timeout_ms` have passed.
+inline bool text_arrives(const TextField& field, const std::wstring& expected, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    while (field.text() != expected) {
+        if (GetTickCount() - start >= timeout_ms) {
+            return false;
+        }
+        pump_messages_for(5);
+    }
+    return true;
+}
+
+inline std::string utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+} // namespace hotaru::e2e
