@@ -1,4 +1,5 @@
 #include "tune/charts_win32.h"
+#include "block/wide_text.h"
 
 #include <algorithm>
 #include <string>
@@ -64,13 +65,13 @@ void draw_axes(HDC dc, const Plot& plot, int step, const wchar_t* unit) {
     SelectObject(dc, old_brush);
     DeleteObject(pen);
     const int half = text_height(dc) / 2;
-    draw_text(dc, plot.area.left - 3, plot.area.top - half, std::to_wstring(plot.y_max),
-              label_colour, TA_RIGHT | TA_TOP);
+    draw_text(dc, plot.area.left - 3, plot.area.top - half, decimal_text(plot.y_max), label_colour,
+              TA_RIGHT | TA_TOP);
     draw_text(dc, plot.area.left - 3, plot.area.bottom - half, L"0", label_colour,
               TA_RIGHT | TA_TOP);
     for (int value = 0; value <= 100; value += step) {
-        draw_text(dc, plot.x(value), plot.area.bottom + 2, std::to_wstring(value) + unit,
-                  label_colour, TA_CENTER | TA_TOP);
+        draw_text(dc, plot.x(value), plot.area.bottom + 2, decimal_text(value) + unit, label_colour,
+                  TA_CENTER | TA_TOP);
     }
 }
 
@@ -89,12 +90,12 @@ void draw_markers(HDC dc, const Plot& plot, const ChartContent& content) {
     const int current = content.current.range;
     if (suggestion && suggestion->range != current) {
         const bool suggestion_left = suggestion->range < current;
-        draw_marker(dc, plot, suggestion->range, L"おすすめ " + std::to_wstring(suggestion->range),
+        draw_marker(dc, plot, suggestion->range, L"おすすめ " + decimal_text(suggestion->range),
                     suggestion_colour, PS_SOLID, suggestion_left);
-        draw_marker(dc, plot, current, L"現在 " + std::to_wstring(current), current_colour, PS_DOT,
+        draw_marker(dc, plot, current, L"現在 " + decimal_text(current), current_colour, PS_DOT,
                     !suggestion_left);
     } else {
-        draw_marker(dc, plot, current, L"現在 " + std::to_wstring(current), current_colour, PS_DOT,
+        draw_marker(dc, plot, current, L"現在 " + decimal_text(current), current_colour, PS_DOT,
                     current > 50);
     }
 }

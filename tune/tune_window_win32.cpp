@@ -61,7 +61,7 @@ std::wstring continuation_text(const ShiftSettings& settings) {
 }
 
 std::wstring setting_text(int range, const std::wstring& continuation) {
-    return L"範囲 " + std::to_wstring(range) + L"・" + continuation;
+    return L"範囲 " + decimal_text(range) + L"・" + continuation;
 }
 
 ShiftSettings current_settings() {
@@ -69,7 +69,7 @@ ShiftSettings current_settings() {
 }
 
 void show_recording_state() {
-    std::wstring text = L"記録したキー操作：" + std::to_wstring(tune.recording.size());
+    std::wstring text = L"記録したキー操作：" + decimal_text(tune.recording.size());
     if (tune.recording.size() == max_recorded_events) {
         text += L"（これ以上は記録しません）";
     }
@@ -102,12 +102,12 @@ void show_analysis() {
     const ShiftSettings current = current_settings();
     set_text(IDC_RESULT, L"今の設定（" + setting_text(current.range, continuation_text(current)) +
                              L"）で正しく打てたかな：" +
-                             std::to_wstring(analysis.judged - analysis.wrong_at_current) + L" / " +
-                             std::to_wstring(analysis.judged) +
+                             decimal_text(analysis.judged - analysis.wrong_at_current) + L" / " +
+                             decimal_text(analysis.judged) +
                              L"\n打ち間違い（分析から除きました）：違うキー " +
-                             std::to_wstring(analysis.wrong_keys) + L"・抜けたキー " +
-                             std::to_wstring(analysis.missed_keys) + L"・余分なキー " +
-                             std::to_wstring(analysis.extra_keys));
+                             decimal_text(analysis.wrong_keys) + L"・抜けたキー " +
+                             decimal_text(analysis.missed_keys) + L"・余分なキー " +
+                             decimal_text(analysis.extra_keys));
     if (!analysis.suggestion) {
         set_text(IDC_SUGGESTION, L"上の文のかなを打ってから分析してください。");
         return;
@@ -115,12 +115,12 @@ void show_analysis() {
     const Suggestion& suggestion = *analysis.suggestion;
     const ShiftSettings suggested = shift_settings(suggestion.range, suggestion.continuation);
     const std::wstring band =
-        std::to_wstring(suggestion.band_low) + L"〜" + std::to_wstring(suggestion.band_high);
+        decimal_text(suggestion.band_low) + L"〜" + decimal_text(suggestion.band_high);
     std::wstring text = L"おすすめ：" +
                         setting_text(suggestion.range, continuation_text(suggested)) +
                         (suggestion.wrong == 0 ? L"（範囲 " + band + L" で誤りなし）"
                                                : L"（範囲 " + band + L" で誤りが最も少ない " +
-                                                     std::to_wstring(suggestion.wrong) + L" 字）");
+                                                     decimal_text(suggestion.wrong) + L" 字）");
     const bool same = suggested.range == current.range &&
                       suggested.left_continuation == current.left_continuation &&
                       suggested.right_continuation == current.right_continuation;
@@ -149,7 +149,7 @@ void use_passage(std::u16string_view text) {
         shown += static_cast<wchar_t>(kana.kana);
     }
     if (tune.passage.left_out > 0) {
-        shown += L"\n（配列で一打で打てない " + std::to_wstring(tune.passage.left_out) +
+        shown += L"\n（配列で一打で打てない " + decimal_text(tune.passage.left_out) +
                  L" 字を除きました）";
     }
     set_text(IDC_PASSAGE_TEXT, shown);

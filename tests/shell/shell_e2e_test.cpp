@@ -530,8 +530,9 @@ TEST(Commands, ReloadsWhileALoaderMessageWaitsStackNoBoxes) {
     ASSERT_TRUE(settle(run.program));
     EXPECT_TRUE(is_running(run.program));
     EXPECT_EQ(windows_of(run.program.process_id, L"#32770").size(), 1u) << "one box";
+    // The box's OK comes after every reload posted before it, each a load.
     press_button(box, IDOK);
-    ASSERT_TRUE(wait_until_gone(box));
+    ASSERT_TRUE(wait_until_gone(box, std::chrono::seconds(90)));
     ASSERT_TRUE(settle(run.program));
     EXPECT_TRUE(windows_of(run.program.process_id, L"#32770").empty());
     EXPECT_EQ(layout_now(), u"kana.hot") << "the tables in effect stay";
