@@ -11,6 +11,7 @@
 
 #include "hook/engine/conversion_engine.h"
 #include "hook/ime_watcher_win32.h"
+#include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"
 
 namespace hotaru {
@@ -264,14 +265,7 @@ KeyEvent key_event(WPARAM message, const KBDLLHOOKSTRUCT& info) {
     key.extended = (info.flags & LLKHF_EXTENDED) != 0;
     key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     key.time = info.time;
-    // Injected events may carry only one of the two codes.
-    if (key.virtual_key == 0) {
-        key.virtual_key = static_cast<std::uint16_t>(
-            MapVirtualKeyW(key.scan_code | (key.extended ? 0xE000u : 0u), MAPVK_VSC_TO_VK_EX));
-    } else if (key.scan_code == 0) {
-        key.scan_code =
-            static_cast<std::uint16_t>(MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC));
-    }
+    complete_key_codes(key);
     return key;
 }
 

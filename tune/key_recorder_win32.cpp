@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"
 
 namespace hotaru {
@@ -119,14 +120,7 @@ KeyEvent recorded_key(WPARAM wparam, LPARAM lparam) {
     key.extended = ((wparam >> 32) & 1) != 0;
     key.down = ((wparam >> 33) & 1) != 0;
     key.time = static_cast<std::uint32_t>(lparam);
-    // Injected events may carry only one of the two codes.
-    if (key.virtual_key == 0) {
-        key.virtual_key = static_cast<std::uint16_t>(
-            MapVirtualKeyW(key.scan_code | (key.extended ? 0xE000u : 0u), MAPVK_VSC_TO_VK_EX));
-    } else if (key.scan_code == 0) {
-        key.scan_code =
-            static_cast<std::uint16_t>(MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_VSC));
-    }
+    complete_key_codes(key);
     return key;
 }
 

@@ -13,42 +13,6 @@
 namespace hotaru::e2e {
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-// A top-level window of this process with an edit field that takes the typing.
-struct TextField {
-    HWND frame = nullptr;
-    HWND edit = nullptr;
-
-    TextField() {
-        const HINSTANCE instance = GetModuleHandleW(nullptr);
-        frame = CreateWindowExW(0, L"STATIC", L"typing test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                                40, 600, 120, nullptr, nullptr, instance, nullptr);
-        edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 560,
-                               30, frame, nullptr, instance, nullptr);
-    }
-    ~TextField() { DestroyWindow(frame); }
-
-    bool bring_to_front() const {
-        const DWORD start = GetTickCount();
-        while (GetForegroundWindow() != frame && GetTickCount() - start < 3000) {
-            SetForegroundWindow(frame);
-            SetFocus(edit);
-            pump_messages_for(50);
-        }
-        SetFocus(edit);
-        pump_messages_for(300); // the hook notices the focus
-        return GetForegroundWindow() == frame;
-    }
-};
-
 int settings_number(const ScratchFolder& folder, const wchar_t* key) {
     const std::wstring value = settings_value(folder, key);
     return value.empty() ? -1 : std::stoi(value);
@@ -95,7 +59,7 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
     })) << "the resident program did not reload its settings";
 
     TextField field;
-    ASSERT_TRUE(field.bring_to_front());
+    ASSERT_TRUE(field_in_front(field));
     const Passage other = passage_of(
         *layout, std::wstring(practice_passages[1].text.begin(), practice_passages[1].text.end()));
     play_typist(testing_typist::type_passage(other, testing_typist::long_hold, 23));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/harness/e2e_harness_win32.h"
+#include "tests/harness/typed_keys_win32.h"
 #include "tests/hook/engine_fixture.h"
 #include "tests/tune/typist.h"
 #include "tune/tune_ids.h"
@@ -30,18 +31,6 @@ inline std::unique_ptr<ScratchFolder> tune_folder() {
     copy_into(*folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
     copy_into(*folder, HOTARU_TUNE_PATH, L"hotaru-tune.exe");
     return folder;
-}
-
-inline void pump_messages_for(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(1);
-    } while (GetTickCount() - start < milliseconds);
 }
 
 // The running tool; ended when the record goes away.

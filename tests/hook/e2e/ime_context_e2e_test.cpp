@@ -18,7 +18,7 @@
 
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
-#include "tests/hook/e2e/typed_keys_win32.h"
+#include "tests/harness/typed_keys_win32.h"
 
 namespace hotaru::e2e {
 namespace {
@@ -296,15 +296,7 @@ class ImeContexts : public testing::TestWithParam<Context> {
         pump_messages_for(100); // the library asks the IME window, which this thread answers
     }
 
-    static bool field_in_front() {
-        const DWORD start = GetTickCount();
-        while (GetForegroundWindow() != field->frame && GetTickCount() - start < 2000) {
-            field->bring_to_front();
-            pump_messages_for(50);
-        }
-        pump_messages_for(300); // the library notices the focus
-        return GetForegroundWindow() == field->frame;
-    }
+    static bool field_in_front() { return e2e::field_in_front(*field); }
 
     // Plays the steps into a cleared field, then pumps until nothing more arrives.
     static Received type(const std::vector<Step>& steps) {

@@ -14,7 +14,7 @@
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
 #include "tests/harness/program_threads_win32.h"
-#include "tests/hook/e2e/typed_keys_win32.h"
+#include "tests/harness/typed_keys_win32.h"
 
 namespace hotaru::e2e {
 namespace {
@@ -180,16 +180,7 @@ class Typing : public testing::Test {
         ASSERT_TRUE(field_in_front());
     }
 
-    // The field in front with the focus, and the hook told so.
-    static bool field_in_front() {
-        const DWORD start = GetTickCount();
-        while (GetForegroundWindow() != field->frame && GetTickCount() - start < 2000) {
-            field->bring_to_front();
-            pump_messages_for(50);
-        }
-        pump_messages_for(300); // the hook notices the focus
-        return GetForegroundWindow() == field->frame;
-    }
+    static bool field_in_front() { return e2e::field_in_front(*field); }
     void TearDown() override {
         const HWND front = GetForegroundWindow();
         wchar_t class_name[64]{};

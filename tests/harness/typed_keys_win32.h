@@ -50,6 +50,18 @@ inline void pump_messages_for(DWORD milliseconds) {
     } while (GetTickCount() - start < milliseconds);
 }
 
+// Brings the field to the front with the focus, trying for up to 2 s (a closed window can hand
+// the front to the desktop late under Wine), then gives the hook time to notice; whether it is.
+inline bool field_in_front(const TextField& field) {
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != field.frame && GetTickCount() - start < 2000) {
+        field.bring_to_front();
+        pump_messages_for(50);
+    }
+    pump_messages_for(300);
+    return GetForegroundWindow() == field.frame;
+}
+
 struct Key {
     WORD virtual_key;
     WORD scan_code;
