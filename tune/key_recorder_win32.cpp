@@ -54,10 +54,10 @@ void renew_hook() {
     }
 }
 
-// The resident program installs its hook again when input arrived that its hook did not see
-// (mouse input does), and the newest hook is called first: this hook would then come second and
-// see only what the resident program lets through. So while the window is in front, the hook
-// goes in again every little while and is behind for at most that long after such input.
+// The resident program installs its hook anew whenever conversion is switched on again or its
+// hook seems gone, and the newest hook is called first: this hook would then come second and see
+// only what the resident program lets through. So while the window is in front, the hook goes in
+// again every little while and is behind for at most that long.
 void keep_hook_first() {
     if (GetForegroundWindow() == target_window) {
         renew_hook();
