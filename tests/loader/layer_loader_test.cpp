@@ -329,10 +329,10 @@ TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
         "あ\nい\nう\nえ\nお\nか \n",                          // text after the fourth row
         "あ,い\n[no header\nか\n",                            // an unclosed bracket is a line
         "\r\n\r\n",                                           // only line ends
-        long_line(4092),                                      // parsed in place
-        long_line(4093),                                      // through the reader, whole
-        long_line(4094), // through the reader, the longest line the buffer holds whole
-        long_line(5000), // through the reader, cut before "か"
+        long_line(4092),                                      // well within the buffer
+        long_line(4093),                                      // within the buffer
+        long_line(4094), // the longest line the buffer holds whole
+        long_line(5000), // cut before "か"
     };
     // Every cell of the previous layout holds 50 codes.
     auto previous = fresh_block();
