@@ -370,7 +370,7 @@ struct SectionLineFilter {
 };
 
 // Copies the lines into the buffer they were cut for, each followed by its NUL, and the final NUL.
-void deliver(SectionLines lines, char16_t* buffer) {
+void deliver(SectionLines&& lines, char16_t* buffer) {
     std::size_t written = 0;
     for (; !lines.line().empty(); lines.advance()) {
         std::copy(lines.line().begin(), lines.line().end(), buffer + written);

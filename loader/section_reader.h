@@ -72,6 +72,9 @@ class SectionLines {
   public:
     // body: a section body of `text` (the lines after its header), none for a missing section.
     SectionLines(std::u16string_view text, std::optional<TextRange> body, std::size_t units);
+    // The line at hand may lie in the copy kept here, so the object stays where it was made.
+    SectionLines(const SectionLines&) = delete;
+    SectionLines& operator=(const SectionLines&) = delete;
 
     // The line at hand; empty once the section has no more.
     std::u16string_view line() const { return line_; }
