@@ -6,8 +6,8 @@
 #include "block/shared_section_win32.h"
 #include "block/wide_text.h"
 #include "dialog/settings_dialog_win32.h"
+#include "paths/program_paths.h"
 #include "resources/resource_ids.h"
-#include "settings/program_paths.h"
 #include "settings/settings_store.h"
 
 namespace hotaru {

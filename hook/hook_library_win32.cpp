@@ -7,52 +7,28 @@
 #include <windows.h>
 
 #include "block/hook_interface.h"
-#include "block/layout_block.h"
+#include "block/section_mapping_win32.h"
 #include "block/wide_text.h"
 #include "hook/hook_thread_win32.h"
 #include "hook/ime_watcher_win32.h"
 
 namespace {
 
-HANDLE section_handle = nullptr;
-const hotaru::LayoutBlock* block_view = nullptr;
-
-void open_block() {
-    if (block_view != nullptr) {
-        return;
-    }
-    if (section_handle == nullptr) {
-        section_handle =
-            OpenFileMappingW(FILE_MAP_READ, FALSE, hotaru::as_wide(hotaru::section_name));
-    }
-    if (section_handle == nullptr) {
-        return;
-    }
-    block_view = static_cast<const hotaru::LayoutBlock*>(
-        MapViewOfFile(section_handle, FILE_MAP_READ, 0, 0, sizeof(hotaru::LayoutBlock)));
-}
-
-void close_block() {
-    if (block_view != nullptr) {
-        UnmapViewOfFile(block_view);
-        block_view = nullptr;
-    }
-    if (section_handle != nullptr) {
-        CloseHandle(section_handle);
-        section_handle = nullptr;
-    }
-}
+// The library's own view of the section, read only.
+hotaru::MappedSection section;
 
 } // namespace
 
 void enableHook(bool enable) {
     if (enable) {
-        open_block();
-        hotaru::start_hook_thread(block_view);
+        if (section.block == nullptr) {
+            section = hotaru::map_section(hotaru::SectionAccess::open_read_only);
+        }
+        hotaru::start_hook_thread(section.block);
         return;
     }
     hotaru::stop_hook_thread();
-    close_block();
+    hotaru::unmap_section(section);
 }
 
 void setExcludedPrograms(const wchar_t* programs) {

@@ -34,7 +34,8 @@ const LayoutBlock* thread_block = nullptr;
 
 // --- The hook thread's own state: touched by that thread only. ---
 
-ConversionEngine engine;
+const EngineHandle engine_state = make_engine();
+ConversionEngine& engine = *engine_state;
 HHOOK keyboard_hook = nullptr;
 LARGE_INTEGER counter_frequency{};
 
@@ -203,9 +204,9 @@ void catch_up_with_keyboard() {
 
 // The keys that type the printable ASCII characters on the focused window's keyboard layout.
 void fill_typing_layout(HKL layout) {
+    TypingLayout typing;
     for (char16_t character = TypingLayout::first; character <= TypingLayout::last; ++character) {
-        TypingLayout::Key& key = engine.typing_layout.keys[character - TypingLayout::first];
-        key = {};
+        TypingLayout::Key& key = typing.keys[character - TypingLayout::first];
         const SHORT scan = VkKeyScanExW(static_cast<wchar_t>(character), layout);
         const int shift_state = (scan >> 8) & 0xFF;
         if (scan == -1 || (shift_state & ~1) != 0) {
@@ -216,6 +217,7 @@ void fill_typing_layout(HKL layout) {
             static_cast<std::uint16_t>(MapVirtualKeyExW(key.virtual_key, MAPVK_VK_TO_VSC, layout));
         key.shift = (shift_state & 1) != 0;
     }
+    use_typing_layout(engine, typing);
 }
 
 void follow_keyboard_layout() {
@@ -482,7 +484,7 @@ DWORD WINAPI hook_thread_main(void*) {
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
     QueryPerformanceFrequency(&counter_frequency);
     reset_engine(engine);
-    engine.block = thread_block;
+    use_block(engine, thread_block);
     decision_timer = {};
     health = {};
     refused_injection = Injection::allowed;
@@ -508,7 +510,7 @@ DWORD WINAPI hook_thread_main(void*) {
     destroy_input_sink(health.input_sink);
     stop_watcher();
     reset_engine(engine);
-    engine.block = nullptr;
+    use_block(engine, nullptr);
     return 0;
 }
 

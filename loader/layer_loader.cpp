@@ -1,7 +1,5 @@
 #include "loader/layer_loader.h"
 
-#include <iterator>
-
 #include "loader/section_parser.h"
 
 namespace hotaru {
@@ -14,11 +12,16 @@ void combine_group_flags(LayoutBlock& block) {
     }
 }
 
-SectionPresence presence_of(const char16_t* buffer) {
-    if (buffer[0] == 0) {
+// Decided by the section's first line: a first line of one character counts as absent.
+SectionPresence presence_of(const SectionLines& lines) {
+    switch (lines.line().size()) {
+    case 0:
         return SectionPresence::missing;
+    case 1:
+        return SectionPresence::single_character_first_line;
+    default:
+        return SectionPresence::present;
     }
-    return buffer[1] == 0 ? SectionPresence::single_character_first_line : SectionPresence::present;
 }
 
 // Sets the count of every cell of one layer and mode to 0; the code bytes are not touched.
@@ -31,11 +34,8 @@ void clear_cells(LayoutBlock& block, int layer, int mode) {
 } // namespace
 
 bool has_present_section(const SectionFile& file, int layer) {
-    // The first two units decide presence, and a buffer this small holds them.
-    char16_t start[4];
     for (int mode = 0; mode < mode_count; ++mode) {
-        read_section(file, layer, mode, start, std::size(start));
-        if (presence_of(start) == SectionPresence::present) {
+        if (presence_of(section_lines(file, layer, mode)) == SectionPresence::present) {
             return true;
         }
     }
@@ -45,34 +45,19 @@ bool has_present_section(const SectionFile& file, int layer) {
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
                          LoadReport* report) {
     block.load_layer = layer;
-    char16_t buffer[section_buffer_units];
     for (int mode = 0; mode < mode_count; ++mode) {
         // Cleared just before the parser fills them, while they are fresh in the cache.
         clear_cells(block, layer, mode);
-        // Without a report, a section is parsed where the file holds it whenever its lines are
-        // what the reader would hand out, and all of them fit the buffer.
-        const std::u16string_view body = section_body(file, layer, mode);
-        if (report == nullptr && body.size() + 2 < section_buffer_units) {
-            const InPlaceParse parse = parse_section_in_place(body, mode, block);
-            if (parse == InPlaceParse::absent) {
-                continue;
-            }
-            if (parse == InPlaceParse::parsed) {
-                block.mode_defined[mode_defined_flag[mode]] = 1;
-                continue;
-            }
-            clear_cells(block, layer, mode);
-        }
-        read_section(file, layer, mode, buffer, section_buffer_units);
+        SectionLines lines = section_lines(file, layer, mode);
+        const SectionPresence presence = presence_of(lines);
         if (report != nullptr) {
-            report->sections.push_back({layer, mode, presence_of(buffer)});
+            report->sections.push_back({layer, mode, presence});
         }
-        // A first line of a single character counts as absent, like a missing section.
-        if (buffer[0] == 0 || buffer[1] == 0) {
+        if (presence != SectionPresence::present) {
             continue;
         }
         block.load_mode = mode;
-        parse_section(buffer, block, report);
+        parse_section(lines, block, report);
         block.mode_defined[mode_defined_flag[mode]] = 1;
     }
     combine_group_flags(block);

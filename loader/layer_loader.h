@@ -12,9 +12,6 @@
 
 namespace hotaru {
 
-// Units of the buffer every section is read into, terminators included.
-inline constexpr std::size_t section_buffer_units = 4096;
-
 // The mode_defined flag each ShiftMode sets.
 inline constexpr std::array<int, mode_count> mode_defined_flag{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8};
 

@@ -10,7 +10,7 @@
 #include "block/wide_text.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 
 namespace hotaru {
 namespace {

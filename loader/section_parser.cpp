@@ -69,151 +69,124 @@ struct ItemCell {
     }
 };
 
-// Whether the parse notes what it passes over: only for a report, which the resident program
-// never asks for, so its parse does none of that work.
-enum class Noting { off, on };
-
-template <Noting noting> struct Notes {
-    static constexpr bool on = noting == Noting::on;
-
+// Where the parse notes what it passes over: nowhere without a report, which the resident
+// program never asks for.
+struct Notes {
     LoadReport* report;
-    const char16_t* begin; // the section text's first character
     int layer;
     int mode;
 
-    void note(ParseFindingKind kind, const char16_t* from, const char16_t* to,
-              int value = 0) const {
-        if constexpr (on) {
-            report->findings.push_back({kind, layer, mode, static_cast<std::size_t>(from - begin),
-                                        static_cast<std::size_t>(to - from), value});
+    bool on() const { return report != nullptr; }
+
+    void note(ParseFindingKind kind, std::size_t offset, std::size_t length, int value = 0) const {
+        if (report != nullptr) {
+            report->findings.push_back({kind, layer, mode, offset, length, value});
         }
     }
 };
 
-// The end of the item at `text`: its comma or the unit that ends its line (a NUL in the reader's
-// buffer, CR or LF where the file holds the line).
-const char16_t* item_end(const char16_t* text) {
-    while (*text != u',' && *text != u'\0' && *text != u'\r' && *text != u'\n') {
+// The end of the item at `text`: its comma or the end of its line.
+const char16_t* item_end(const char16_t* text, const char16_t* line_end) {
+    while (text != line_end && *text != u',') {
         ++text;
     }
     return text;
 }
 
-// The end of the section text at `text`: the first of the two NULs at its end.
-const char16_t* text_end(const char16_t* text) {
-    while (text[0] != u'\0' || text[1] != u'\0') {
+// The offset of the end of the section text, the end of its last line: the lines from the one
+// at hand on are passed over to find it.
+std::size_t text_end(SectionLines& lines) {
+    std::size_t end = lines.offset();
+    for (; !lines.line().empty(); lines.advance()) {
+        end = lines.offset() + lines.line().size();
+    }
+    return end;
+}
+
+// Where a unit of the line at hand lies in the buffer the lines were cut for.
+std::size_t offset_of(const SectionLines& lines, const char16_t* at) {
+    return lines.offset() + static_cast<std::size_t>(at - lines.line().data());
+}
+
+// The end of the run of digits at `text`.
+const char16_t* digit_run_end(const char16_t* text, const char16_t* line_end) {
+    while (text != line_end && is_digit(*text)) {
         ++text;
     }
     return text;
 }
 
-// Reads the run of digits at `text` as a layer reference: 0..50 store the reference code and
-// may raise highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
-// Returns the first character after the run.
-template <Noting noting>
-const char16_t* read_digit_run(const char16_t* text, ItemCell& target, const Notes<noting>& notes) {
-    const char16_t* const run = text;
-    while (is_digit(*text)) {
-        ++text;
-    }
-    const std::optional<std::int32_t> layer =
-        decimal_value(std::u16string_view(run, static_cast<std::size_t>(text - run)));
-    if (layer && *layer <= max_layer) {
-        notes.note(ParseFindingKind::layer_reference, run, text, *layer);
-        // Raised even when the cell is full: the loader must still read the referenced layer.
-        if (!target.append(layer_reference_code(*layer))) {
-            notes.note(ParseFindingKind::code_dropped, run, text);
-        }
-        if (*layer > highest_layer) {
-            highest_layer = *layer;
-        }
-    } else {
-        notes.note(ParseFindingKind::number_beyond_layers, run, text);
-    }
-    return text;
-}
-
-// Where the parser reads a section's lines.
-enum class Source {
-    // The reader's buffer: every line ends in one NUL, one more NUL follows the last.
-    reader_buffer,
-    // The section body where the file holds it: lines end in CR, LF or CRLF, with empty lines
-    // between them, up to `end`. It is read only while every line is what the reader would hand
-    // out: a unit the reader would change ends the parse with `ParseEnd::needs_reader`.
-    file_text,
-};
-
-// Units that make the reader hand out a line otherwise than the file holds it: the blanks it
-// trims, '=' (it trims the blanks around it and drops runs of lines with an empty key) and NUL
-// (it cuts the line there). ';' does so only at the start of a line (a comment). None of them
-// has an output code.
-constexpr std::uint64_t unit_bit(char16_t c) {
-    return std::uint64_t{1} << c;
-}
-constexpr std::uint64_t reader_changed_units = unit_bit(u'\t') | unit_bit(u'\v') | unit_bit(u'\f') |
-                                               unit_bit(u' ') | unit_bit(0x1A) | unit_bit(u'=') |
-                                               unit_bit(u'\0');
-bool reader_changes(char16_t c) {
-    return c < 64 && (reader_changed_units >> c & 1) != 0;
-}
-bool is_line_end(char16_t c) {
-    return c == u'\r' || c == u'\n';
-}
-
-enum class ParseEnd { finished, needs_reader };
-
-// Lays the lines of the text on the rows of `table`, the 49 cells of one layer and mode; `key`
-// is the key of each item as it starts.
-template <Source source, Noting noting>
-ParseEnd lay_rows(const char16_t* text, const char16_t* end, KeyEntry* table,
-                  const Notes<noting>& notes, std::int32_t& key) {
+// Lays the lines on the rows of `table`, the 49 cells of one layer and mode. Returns the key of
+// the last item started.
+std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const Notes& notes) {
     // The positions of the four rows one after the other, as a position past the last row ends
     // the parse. The row table is copied, so no code stored makes it be read again.
     constexpr int position_count = row_count * positions_per_row;
     std::uint8_t scan_codes[position_count];
     static_assert(sizeof scan_codes == sizeof row_table);
     std::memcpy(scan_codes, &row_table, sizeof scan_codes);
+    const bool noting = notes.on();
+    const char16_t* text = lines.line().data();
+    const char16_t* line_end = text + lines.line().size();
     int position = 0;
     for (;;) {
-        if constexpr (!Notes<noting>::on) {
-            // The common run: items of one character with a code, each followed by a comma, up to
-            // the row's last position. Each is stored as the steps below store it, in one step.
+        // Most items are one character with a code and the comma after it: a run of them short of
+        // the row's last position is stored one item a step, each as the steps below store it.
+        // With a report every item takes those steps, which note what they pass over.
+        if (!noting) {
             const int row_last = position - position % positions_per_row + positions_per_row - 1;
-            while (position < row_last) {
+            while (position < row_last && line_end - text >= 2) {
                 const OutputCode code = output_code_for(text[0]);
                 if (code == no_code || text[1] != u',') {
                     break;
                 }
-                key = scan_to_key_table[scan_codes[position]];
-                ItemCell(table[key]).append(code);
+                ItemCell(table[scan_to_key_table[scan_codes[position]]]).append(code);
                 text += 2;
                 ++position;
             }
         }
         // Every item, an empty one too, starts by selecting the key of its position. The key
         // comes from the program's own table and is kept here.
-        key = scan_to_key_table[scan_codes[position]];
+        const std::int32_t key = scan_to_key_table[scan_codes[position]];
         ItemCell target(table[key]);
-        if constexpr (Notes<noting>::on) {
-            if (key == no_key && *text != u',' && *text != u'\0') {
-                notes.note(ParseFindingKind::item_without_key, text, item_end(text), position);
-            }
+        if (noting && key == no_key && text != line_end && *text != u',') {
+            notes.note(ParseFindingKind::item_without_key, offset_of(lines, text),
+                       static_cast<std::size_t>(item_end(text, line_end) - text), position);
         }
         for (;;) {
+            if (text == line_end) {
+                lines.advance();
+                if (lines.line().empty()) {
+                    return key;
+                }
+                text = lines.line().data();
+                line_end = text + lines.line().size();
+                // The next line starts the next row.
+                position += positions_per_row - position % positions_per_row;
+                if (position == position_count) {
+                    if (noting) {
+                        const std::size_t from = lines.offset();
+                        notes.note(ParseFindingKind::beyond_last_row, from, text_end(lines) - from);
+                    }
+                    return key;
+                }
+                break;
+            }
             const char16_t character = *text;
-            // Comma, NUL and the digits have no code, so the characters with one, most of the
-            // text, are told apart by their code alone.
+            // Comma and the digits have no code, so the characters with one, most of the text,
+            // are told apart by their code alone.
             if (const OutputCode code = output_code_for(character); code != no_code) {
                 ++text;
                 if (!target.append(code)) {
-                    notes.note(ParseFindingKind::code_dropped, text - 1, text);
+                    notes.note(ParseFindingKind::code_dropped, offset_of(lines, text - 1), 1);
                 }
                 if (target.is_full()) {
                     // The cell is full: pass over the rest of the item.
                     const char16_t* const rest = text;
-                    text = item_end(text);
+                    text = item_end(text, line_end);
                     if (text != rest) {
-                        notes.note(ParseFindingKind::rest_of_item_skipped, rest, text);
+                        notes.note(ParseFindingKind::rest_of_item_skipped, offset_of(lines, rest),
+                                   static_cast<std::size_t>(text - rest));
                     }
                 }
                 continue;
@@ -221,72 +194,47 @@ ParseEnd lay_rows(const char16_t* text, const char16_t* end, KeyEntry* table,
             if (character == u',') {
                 ++text;
                 if (++position == position_count) {
-                    notes.note(ParseFindingKind::beyond_last_row, text,
-                               Notes<noting>::on ? text_end(text) : text);
-                    return ParseEnd::finished;
+                    if (noting) {
+                        const std::size_t from = offset_of(lines, text);
+                        notes.note(ParseFindingKind::beyond_last_row, from, text_end(lines) - from);
+                    }
+                    return key;
                 }
-                if (position % positions_per_row == 0) {
-                    notes.note(ParseFindingKind::item_on_next_row, text,
-                               Notes<noting>::on ? item_end(text) : text);
-                }
-                break;
-            }
-            const bool ends_line =
-                source == Source::reader_buffer ? character == u'\0' : is_line_end(character);
-            if (ends_line) {
-                ++text;
-                if constexpr (source == Source::reader_buffer) {
-                    if (*text == u'\0') {
-                        return ParseEnd::finished;
-                    }
-                } else {
-                    // Empty lines are never handed out; a comment line changes what follows.
-                    while (text != end && is_line_end(*text)) {
-                        ++text;
-                    }
-                    if (text == end) {
-                        return ParseEnd::finished;
-                    }
-                    if (*text == u';') {
-                        return ParseEnd::needs_reader;
-                    }
-                }
-                // The next line starts the next row.
-                position += positions_per_row - position % positions_per_row;
-                if (position == position_count) {
-                    notes.note(ParseFindingKind::beyond_last_row, text,
-                               Notes<noting>::on ? text_end(text) : text);
-                    return ParseEnd::finished;
+                if (noting && position % positions_per_row == 0) {
+                    notes.note(ParseFindingKind::item_on_next_row, offset_of(lines, text),
+                               static_cast<std::size_t>(item_end(text, line_end) - text));
                 }
                 break;
             }
             if (is_digit(character)) {
-                text = read_digit_run(text, target, notes);
+                // A layer reference: 0..50 store the reference code and may raise
+                // highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
+                const char16_t* const run = text;
+                text = digit_run_end(text, line_end);
+                const auto length = static_cast<std::size_t>(text - run);
+                const std::optional<std::int32_t> layer =
+                    decimal_value(std::u16string_view(run, length));
+                if (!layer || *layer > max_layer) {
+                    notes.note(ParseFindingKind::number_beyond_layers, offset_of(lines, run),
+                               length);
+                    continue;
+                }
+                notes.note(ParseFindingKind::layer_reference, offset_of(lines, run), length,
+                           *layer);
+                // Raised even when the cell is full: the loader must still read the referenced
+                // layer.
+                if (!target.append(layer_reference_code(*layer))) {
+                    notes.note(ParseFindingKind::code_dropped, offset_of(lines, run), length);
+                }
+                if (*layer > highest_layer) {
+                    highest_layer = *layer;
+                }
                 continue;
             }
-            if constexpr (source == Source::file_text) {
-                if (character == u'\0' && text == end) {
-                    return ParseEnd::finished; // the file's last line, without a line end
-                }
-                if (reader_changes(character)) {
-                    return ParseEnd::needs_reader;
-                }
-            }
             ++text;
-            notes.note(ParseFindingKind::character_without_code, text - 1, text);
+            notes.note(ParseFindingKind::character_without_code, offset_of(lines, text - 1), 1);
         }
     }
-}
-
-// Parses the text into `table`. load_key, which only shows the key of the item being read and
-// which nothing reads, is stored once, with the last item's key, when the section is parsed.
-template <Source source, Noting noting>
-ParseEnd parse_rows(const char16_t* text, const char16_t* end, LayoutBlock& block, KeyEntry* table,
-                    const Notes<noting>& notes) {
-    std::int32_t key = no_key;
-    const ParseEnd parse_end = lay_rows<source>(text, end, table, notes, key);
-    block.load_key = key;
-    return parse_end;
 }
 
 // The table of the block's load_layer and load_mode, which come from the loader through the
@@ -308,52 +256,15 @@ std::optional<LoadingTable> loading_table(LayoutBlock& block) {
 
 } // namespace
 
-void parse_section(const char16_t* text, LayoutBlock& block, LoadReport* report) {
+void parse_section(SectionLines& lines, LayoutBlock& block, LoadReport* report) {
     const std::optional<LoadingTable> table = loading_table(block);
     if (!table) {
         return;
     }
-    if (report == nullptr) {
-        parse_rows<Source::reader_buffer>(
-            text, nullptr, block, table->cells,
-            Notes<Noting::off>{report, text, table->layer, table->mode});
-    } else {
-        parse_rows<Source::reader_buffer>(
-            text, nullptr, block, table->cells,
-            Notes<Noting::on>{report, text, table->layer, table->mode});
-    }
-}
-
-InPlaceParse parse_section_in_place(std::u16string_view body, int mode, LayoutBlock& block) {
-    const char16_t* text = body.data();
-    const char16_t* const end = text + body.size();
-    while (text != end && is_line_end(*text)) {
-        ++text;
-    }
-    if (text == end) {
-        return InPlaceParse::absent;
-    }
-    // The reader hands the first line out as it stands when its first two units are none it
-    // changes (and the first is no comment mark); a first line of one unit counts as absent.
-    // Decided before anything is stored, so that an absent section leaves the block untouched.
-    if (*text == u';' || reader_changes(*text)) {
-        return InPlaceParse::needs_reader;
-    }
-    if (text + 1 == end || is_line_end(text[1])) {
-        return InPlaceParse::absent;
-    }
-    if (reader_changes(text[1])) {
-        return InPlaceParse::needs_reader;
-    }
-    block.load_mode = mode;
-    const std::optional<LoadingTable> table = loading_table(block);
-    if (!table) {
-        return InPlaceParse::parsed;
-    }
-    const ParseEnd parse_end =
-        parse_rows<Source::file_text>(text, end, block, table->cells,
-                                      Notes<Noting::off>{nullptr, text, table->layer, table->mode});
-    return parse_end == ParseEnd::finished ? InPlaceParse::parsed : InPlaceParse::needs_reader;
+    // load_key, which only shows the key of the item being read and which nothing reads, is
+    // stored once, with the last item's key.
+    const Notes notes{report, table->layer, table->mode};
+    block.load_key = lay_rows(lines, table->cells, notes);
 }
 
 } // namespace hotaru

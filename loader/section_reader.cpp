@@ -359,24 +359,13 @@ struct SectionLineFilter {
     }
 };
 
-// Copies a section body's lines into the buffer, the last one cut short while each still leaves
-// room for its own NUL and the final one.
-void deliver(std::u16string_view text, std::optional<TextRange> body, char16_t* buffer,
-             std::size_t size) {
+// Copies the lines into the buffer they were cut for, each followed by its NUL, and the final NUL.
+void deliver(SectionLines&& lines, char16_t* buffer) {
     std::size_t written = 0;
-    if (body) {
-        LineWalk walk{text.substr(0, body->end), body->begin};
-        SectionLineFilter filter;
-        while (!walk.done() && size - written > 2) {
-            const std::optional<HandedOutLine> line = filter.take(walk.next_body_line());
-            if (!line) {
-                continue;
-            }
-            const std::size_t taken = std::min(line->size(), size - written - 2);
-            line->copy(buffer + written, taken);
-            written += taken;
-            buffer[written++] = 0;
-        }
+    for (; !lines.line().empty(); lines.advance()) {
+        std::copy(lines.line().begin(), lines.line().end(), buffer + written);
+        written += lines.line().size();
+        buffer[written++] = 0;
     }
     buffer[written] = 0;
     if (written == 0) {
@@ -466,6 +455,66 @@ bool only_in_comment_lines(std::u16string_view text, const std::vector<std::size
 
 } // namespace
 
+SectionLines::SectionLines(std::u16string_view text, std::optional<TextRange> body,
+                           std::size_t units)
+    : lines_(body ? text.substr(0, body->end) : std::u16string_view()),
+      next_(body ? body->begin : 0), room_(units) {
+    advance();
+}
+
+void SectionLines::advance() {
+    if (!line_.empty()) {
+        offset_ += line_.size() + 1;
+    }
+    line_ = {};
+    // Most lines are handed out as they stand: nothing to trim at either end, no comment mark, no
+    // '=' and no NUL, and room for all of them. Any other line goes through the filter.
+    const char16_t* const data = lines_.data();
+    const std::size_t end =
+        next_ < lines_.size()
+            ? find_stop(data, next_, lines_.size(), line_ends | unit_bit(u'=') | unit_bit(u'\0'))
+            : next_;
+    if (end > next_ && (end == lines_.size() || in_set(line_ends, data[end])) &&
+        !is_blank(data[next_]) && data[next_] != u';' && !is_blank(data[end - 1]) &&
+        end - next_ + 2 <= room_) {
+        line_ = std::u16string_view(data + next_, end - next_);
+        room_ -= line_.size() + 1;
+        after_empty_key_ = false;
+        next_ = end + 1;
+        if (end < lines_.size() && data[end] == u'\r' && next_ < lines_.size() &&
+            data[next_] == u'\n') {
+            ++next_;
+        }
+        return;
+    }
+    LineWalk walk{lines_, next_};
+    SectionLineFilter filter{after_empty_key_};
+    // A line is taken while the buffer has room for a unit of it, its NUL and the final NUL.
+    while (!walk.done() && room_ > 2) {
+        const std::optional<HandedOutLine> handed_out = filter.take(walk.next_body_line());
+        if (!handed_out) {
+            continue;
+        }
+        const std::size_t taken = std::min(handed_out->size(), room_ - 2);
+        room_ -= taken + 1;
+        // The key, '=' and the value stand together in the file unless blanks around '=' were
+        // trimmed.
+        const bool as_in_file =
+            handed_out->form == HandedOutLine::Form::plain ||
+            handed_out->key.data() + handed_out->key.size() + 1 == handed_out->value.data();
+        if (as_in_file) {
+            line_ = std::u16string_view(handed_out->key.data(), taken);
+        } else {
+            copy_.resize(taken);
+            handed_out->copy(copy_.data(), taken);
+            line_ = copy_;
+        }
+        break;
+    }
+    next_ = walk.at;
+    after_empty_key_ = filter.after_empty_key;
+}
+
 SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end) {
     SectionFile file;
     IllFormedParts parts;
@@ -479,21 +528,11 @@ SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd en
     return file;
 }
 
-void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer,
-                  std::size_t size) {
-    deliver(file.text, file.loadable[layer][mode], buffer, size);
+SectionLines section_lines(const SectionFile& file, int layer, int mode, std::size_t units) {
+    return SectionLines(file.text, file.loadable[layer][mode], units);
 }
 
-std::u16string_view section_body(const SectionFile& file, int layer, int mode) {
-    const std::optional<TextRange>& body = file.loadable[layer][mode];
-    if (!body) {
-        return {};
-    }
-    return std::u16string_view(file.text).substr(body->begin, body->end - body->begin);
-}
-
-void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
-                  std::size_t size) {
+SectionLines section_lines(const SectionFile& file, std::u16string_view name, std::size_t units) {
     // The lines before the first header, unless the name is found behind a header.
     std::optional<TextRange> body;
     if (name.empty()) {
@@ -510,7 +549,17 @@ void read_section(const SectionFile& file, std::u16string_view name, char16_t* b
         }
         return true;
     });
-    deliver(file.text, body, buffer, size);
+    return SectionLines(file.text, body, units);
+}
+
+void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer,
+                  std::size_t size) {
+    deliver(section_lines(file, layer, mode, size), buffer);
+}
+
+void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
+                  std::size_t size) {
+    deliver(section_lines(file, name, size), buffer);
 }
 
 std::vector<SectionListing> list_sections(const SectionFile& file) {

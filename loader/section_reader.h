@@ -4,8 +4,9 @@
 // the buffer with two NULs still at the end, no empty line.
 //
 // The decoded text is one buffer; a section is a range of it, and its lines are taken from that
-// range as they are handed out. Only the sections the loader can ask for are indexed, so a file
-// full of other sections costs its text and nothing per section.
+// range one at a time as they are handed out (SectionLines): the row parser reads them from
+// there, and a section read copies them into a buffer. Only the sections the loader can ask for
+// are indexed, so a file full of other sections costs its text and nothing per section.
 #pragma once
 
 #include <array>
@@ -26,6 +27,9 @@ inline constexpr std::array<std::u16string_view, mode_count> mode_section_names{
     u"ローマ字シフト無し", u"ローマ字左親指シフト", u"ローマ字右親指シフト", u"ローマ字小指シフト",
     u"英数シフト無し",     u"英数左親指シフト",     u"英数右親指シフト",     u"英数小指シフト",
 };
+
+// Units of the buffer every section is read into, terminators included.
+inline constexpr std::size_t section_buffer_units = 4096;
 
 // The encoding a layout file was read in, as told by its byte-order mark or its bytes.
 enum class TextEncoding { utf8, utf8_with_bom, utf16le, utf16be, shift_jis };
@@ -59,19 +63,50 @@ struct SectionFile {
 // Shift-JIS (code page 932).
 SectionFile decode_section_file(std::span<const unsigned char> bytes, FileEnd end = FileEnd::whole);
 
+// The lines one section hands out, one at a time: in file order, none empty, each as a buffer of
+// `units` units would hold it (without its NUL), the last one cut where that buffer would cut
+// the text. The line at hand is a view of the file's text wherever it stands there as it is
+// handed out, which is almost always; a key=value line with blanks around its '=' is handed out
+// from a copy kept here. A view lasts until the next advance.
+class SectionLines {
+  public:
+    // body: a section body of `text` (the lines after its header), none for a missing section.
+    SectionLines(std::u16string_view text, std::optional<TextRange> body, std::size_t units);
+    // The line at hand may lie in the copy kept here, so the object stays where it was made.
+    SectionLines(const SectionLines&) = delete;
+    SectionLines& operator=(const SectionLines&) = delete;
+
+    // The line at hand; empty once the section has no more.
+    std::u16string_view line() const { return line_; }
+    // Where the line at hand starts in the buffer: the units of the lines before it, each with
+    // its NUL. Once the section has no more lines, the units of all of them.
+    std::size_t offset() const { return offset_; }
+    void advance();
+
+  private:
+    std::u16string_view lines_; // the text up to the body's end
+    std::size_t next_ = 0;      // where the next line of the body starts
+    std::size_t room_ = 0;      // units of the buffer not yet taken
+    bool after_empty_key_ = false;
+    std::u16string copy_;
+    std::u16string_view line_;
+    std::size_t offset_ = 0;
+};
+
+// The lines of the section of `layer` and `mode`, the one the loader reads.
+SectionLines section_lines(const SectionFile& file, int layer, int mode,
+                           std::size_t units = section_buffer_units);
+
+// The lines of the section named `name`, matched without regard to the case of ASCII letters;
+// the first section of that name wins, and the lines before the first header form the section
+// with the empty name. Searches the text, so it serves tools and tests, not the loader.
+SectionLines section_lines(const SectionFile& file, std::u16string_view name, std::size_t units);
+
 // Fills `buffer` (of `size` units, size >= 2) with the section of `layer` and `mode`, the one the
 // loader reads.
 void read_section(const SectionFile& file, int layer, int mode, char16_t* buffer, std::size_t size);
 
-// The body of the section the loader reads for `layer` and `mode` as the file holds it: the
-// lines after its header, each ending in CR, LF or CRLF except perhaps the file's last, which a
-// NUL follows (the text's end). Empty when the file has no such section.
-std::u16string_view section_body(const SectionFile& file, int layer, int mode);
-
-// Fills `buffer` the same way with the section named `name`, matched without regard to the case
-// of ASCII letters; the first section of that name wins, and the lines before the first header
-// form the section with the empty name. Searches the text, so it serves tools and tests, not the
-// loader.
+// Fills `buffer` the same way with the section named `name` (section_lines).
 void read_section(const SectionFile& file, std::u16string_view name, char16_t* buffer,
                   std::size_t size);
 

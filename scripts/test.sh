@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the native and the Windows presets and runs every test:
-# the platform-free core natively with sanitizers (and its fuzz targets on their seed corpora),
-# then every test as Windows binaries under Wine on a private Xvfb. Exits non-zero on any failure.
+# Installs what is missing, checks that no folders include each other in a loop, builds the
+# native and the Windows presets and runs every test: the platform-free core natively with
+# sanitizers (and its fuzz targets on their seed corpora), then every test as Windows binaries
+# under Wine on a private Xvfb. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/deps.sh
+scripts/folder_includes.sh >/dev/null
 
 cmake --preset native
 cmake --build --preset native

@@ -12,7 +12,7 @@
 #include "block/system_reason_win32.h"
 #include "block/wide_text.h"
 #include "loader/layout_loader.h"
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 #include "settings/settings_text.h"
 
 namespace hotaru {

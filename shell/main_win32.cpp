@@ -4,8 +4,8 @@
 
 #include <commctrl.h>
 
+#include "paths/program_paths.h"
 #include "resources/resource_ids.h"
-#include "settings/program_paths.h"
 #include "shell/shell_win32.h"
 
 namespace hotaru {

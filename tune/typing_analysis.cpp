@@ -138,8 +138,7 @@ void apply_settings(LayoutBlock& block, const ShiftSettings& settings) {
 std::vector<Press> replay_presses(LayoutBlock& marked, const std::vector<KeyEvent>& recording,
                                   const ShiftSettings& settings) {
     apply_settings(marked, settings);
-    auto engine = std::make_unique<ConversionEngine>();
-    engine->block = &marked;
+    const EngineHandle engine = make_engine(&marked);
     std::vector<Press> presses;
     std::deque<std::size_t> awaiting; // presses whose output has not come yet
     std::vector<int> marker;

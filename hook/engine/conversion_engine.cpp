@@ -1,5 +1,9 @@
 #include "hook/engine/conversion_engine.h"
 
+#include <cstdlib>
+#include <new>
+#include "hook/engine/engine_inspection.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -7,6 +11,105 @@
 #include "hook/engine/kana_output.h"
 
 namespace hotaru {
+
+// A thumb key's phase during one press.
+enum class ThumbPhase : std::uint8_t {
+    up,
+    pressed,            // held, has shifted nothing: struck alone if released so
+    awaiting_character, // released while the pending character may still take it: struck alone
+                        // unless that character's decision says it shifted it
+    shifted,            // has shifted a character during this press
+    stroke_ended,       // its own key went out early (another key was pressed) or a focus change
+                        // ended its stroke: it shifts nothing more and sends nothing more
+    repeating,          // held alone into auto-repeat: its own key is held down (the ledger)
+};
+
+// What the engine waits to decide.
+enum class Pending : std::uint8_t {
+    nothing,
+    character, // a character key's shift: whether a thumb key overlaps enough of its span
+};
+
+// How a thumb key takes part in the span of the pending character.
+enum class SpanPart : std::uint8_t {
+    excluded, // held, but cannot shift it (it shifted before, without continuous shift; or its
+              // stroke ended); released, it is open again
+    open,     // up: shifts it if pressed and then held long enough
+    held,     // held since `start`
+    released, // released having shifted nothing: struck alone unless it takes the character;
+              // pressed again, it ends the span
+    let_go,   // released after shifting an earlier character; may be pressed again for this one
+};
+
+// The shift a pending character gets.
+enum class CharacterShift : std::uint8_t { unshifted, left_thumb, right_thumb };
+
+inline constexpr int thumb_sides = 2; // 0 left, 1 right
+
+struct ConversionEngine {
+    const LayoutBlock* block = nullptr; // null: every key passes
+    TypingLayout typing_layout{};
+
+    // How each key that went down was handled, so its repeats and its key-up follow suit.
+    struct HeldKey {
+        enum class Role : std::uint8_t { none, passed, converted, thumb };
+        Role role = Role::none;
+        std::uint8_t layer = 0; // converted: the cell its repeats send again
+        std::uint8_t mode = 0;
+        std::uint8_t key = 0;
+        std::uint8_t side = 0; // thumb: 0 left, 1 right
+        InputMode input_mode = InputMode::ime_off;
+    };
+    std::array<HeldKey, key_slot_count> held{};
+
+    // The character key waiting for its decision; at most one at a time, since any further key
+    // ends its span. Times inside are milliseconds after the character's press.
+    struct PendingCharacter {
+        Pending kind = Pending::nothing;
+        std::uint16_t slot = 0;
+        std::uint8_t group = 0;
+        std::uint32_t down_time = 0;
+        std::uint32_t press_order = 0;
+        // From `deadline` on (the bound at most) the decision is certain if nothing happens
+        // before: `certain` when that lies before the bound, else whatever the span gives then.
+        std::uint32_t deadline = 0;
+        CharacterShift certain = CharacterShift::unshifted;
+        struct Overlap {
+            SpanPart part = SpanPart::excluded;
+            std::uint32_t start = 0;   // held: since when
+            std::uint32_t longest = 0; // the longest of its finished strokes within the span
+        };
+        std::array<Overlap, thumb_sides> thumbs{};
+    };
+    PendingCharacter pending{};
+
+    struct ThumbKey {
+        ThumbPhase phase = ThumbPhase::up;
+        std::uint16_t scan_code = 0;
+        std::uint32_t press_order = 0; // counts the presses of thumb and character keys
+    };
+    std::array<ThumbKey, thumb_sides> thumbs{};
+    std::uint32_t press_counter = 0;
+
+    int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
+
+    // The modifier keys held, followed from the events: one bit per physical key (left and
+    // right Shift, Ctrl, Alt, Win), and the modifier bits synchronise_modifiers reported without
+    // saying which side, until a key-up of that modifier.
+    std::uint8_t modifier_keys = 0;
+    std::uint8_t unsided_modifiers = 0;
+
+    // The ledger: the keys the output holds down in the application, which the engine itself
+    // must release: a thumb key's own key while it auto-repeats, one entry per thumb key.
+    using Ledger = std::array<std::optional<OutputKey>, thumb_sides>;
+    Ledger ledger{};
+    Ledger ledger_before_event{}; // as it was before the latest handle_key, for output_failed
+
+    std::array<Stroke, max_output_strokes> output{};
+    std::size_t output_size = 0;
+    std::uint64_t dropped_strokes = 0; // strokes that did not fit the output buffer
+};
+
 namespace {
 
 using HeldKey = ConversionEngine::HeldKey;
@@ -923,6 +1026,42 @@ Reaction resolve_all(ConversionEngine& engine, std::uint32_t now) {
     }
     engine.next_layer = 0;
     return finish(engine, nullptr, Disposition::swallow);
+}
+
+// The engine's memory comes from malloc, not new: the hook library that holds one carries none of
+// the C++ runtime's exception support, which a throwing allocation would bring in.
+void EngineDeleter::operator()(ConversionEngine* engine) const {
+    engine->~ConversionEngine();
+    std::free(engine);
+}
+
+EngineHandle make_engine(const LayoutBlock* block, const TypingLayout& layout) {
+    void* memory = std::malloc(sizeof(ConversionEngine));
+    if (memory == nullptr) {
+        std::abort(); // a few kilobytes at start-up: nothing could run on without them
+    }
+    EngineHandle engine(::new (memory) ConversionEngine);
+    engine->block = block;
+    engine->typing_layout = layout;
+    return engine;
+}
+
+void use_block(ConversionEngine& engine, const LayoutBlock* block) {
+    engine.block = block;
+}
+
+void use_typing_layout(ConversionEngine& engine, const TypingLayout& layout) {
+    engine.typing_layout = layout;
+}
+
+EngineInspection inspect_engine(const ConversionEngine& engine) {
+    EngineInspection inspection;
+    if (engine.pending.kind == Pending::character) {
+        inspection.pending = {engine.pending.down_time, engine.pending.deadline};
+    }
+    inspection.held_output = engine.ledger;
+    inspection.dropped_strokes = engine.dropped_strokes;
+    return inspection;
 }
 
 void reset_engine(ConversionEngine& engine) {

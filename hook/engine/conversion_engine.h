@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -97,109 +98,31 @@ inline constexpr std::size_t max_output_strokes = 1280;
 // Key slots: scan codes 1..255, plain and extended.
 inline constexpr std::size_t key_slot_count = 512;
 
-// A thumb key's phase during one press.
-enum class ThumbPhase : std::uint8_t {
-    up,
-    pressed,            // held, has shifted nothing: struck alone if released so
-    awaiting_character, // released while the pending character may still take it: struck alone
-                        // unless that character's decision says it shifted it
-    shifted,            // has shifted a character during this press
-    stroke_ended,       // its own key went out early (another key was pressed) or a focus change
-                        // ended its stroke: it shifts nothing more and sends nothing more
-    repeating,          // held alone into auto-repeat: its own key is held down (the ledger)
-};
-
-// What the engine waits to decide.
-enum class Pending : std::uint8_t {
-    nothing,
-    character, // a character key's shift: whether a thumb key overlaps enough of its span
-};
-
-// How a thumb key takes part in the span of the pending character.
-enum class SpanPart : std::uint8_t {
-    excluded, // held, but cannot shift it (it shifted before, without continuous shift; or its
-              // stroke ended); released, it is open again
-    open,     // up: shifts it if pressed and then held long enough
-    held,     // held since `start`
-    released, // released having shifted nothing: struck alone unless it takes the character;
-              // pressed again, it ends the span
-    let_go,   // released after shifting an earlier character; may be pressed again for this one
-};
-
-// The shift a pending character gets.
-enum class CharacterShift : std::uint8_t { unshifted, left_thumb, right_thumb };
-
 // A key the output holds down in the application.
 struct OutputKey {
     std::uint16_t virtual_key = 0;
     std::uint16_t scan_code = 0;
 };
 
-inline constexpr int thumb_sides = 2; // 0 left, 1 right
+// The engine's state: the keys held and how each was handled, the character waiting for its
+// decision, the thumb keys, the modifiers, the keys the output holds down and the output buffer.
+// Defined and changed only by the engine; callers hold it through EngineHandle.
+struct ConversionEngine;
 
-struct ConversionEngine {
-    const LayoutBlock* block = nullptr; // null: every key passes
-    TypingLayout typing_layout{};
-
-    // How each key that went down was handled, so its repeats and its key-up follow suit.
-    struct HeldKey {
-        enum class Role : std::uint8_t { none, passed, converted, thumb };
-        Role role = Role::none;
-        std::uint8_t layer = 0; // converted: the cell its repeats send again
-        std::uint8_t mode = 0;
-        std::uint8_t key = 0;
-        std::uint8_t side = 0; // thumb: 0 left, 1 right
-        InputMode input_mode = InputMode::ime_off;
-    };
-    std::array<HeldKey, key_slot_count> held{};
-
-    // The character key waiting for its decision; at most one at a time, since any further key
-    // ends its span. Times inside are milliseconds after the character's press.
-    struct PendingCharacter {
-        Pending kind = Pending::nothing;
-        std::uint16_t slot = 0;
-        std::uint8_t group = 0;
-        std::uint32_t down_time = 0;
-        std::uint32_t press_order = 0;
-        // From `deadline` on (the bound at most) the decision is certain if nothing happens
-        // before: `certain` when that lies before the bound, else whatever the span gives then.
-        std::uint32_t deadline = 0;
-        CharacterShift certain = CharacterShift::unshifted;
-        struct Overlap {
-            SpanPart part = SpanPart::excluded;
-            std::uint32_t start = 0;   // held: since when
-            std::uint32_t longest = 0; // the longest of its finished strokes within the span
-        };
-        std::array<Overlap, thumb_sides> thumbs{};
-    };
-    PendingCharacter pending{};
-
-    struct ThumbKey {
-        ThumbPhase phase = ThumbPhase::up;
-        std::uint16_t scan_code = 0;
-        std::uint32_t press_order = 0; // counts the presses of thumb and character keys
-    };
-    std::array<ThumbKey, thumb_sides> thumbs{};
-    std::uint32_t press_counter = 0;
-
-    int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
-
-    // The modifier keys held, followed from the events: one bit per physical key (left and
-    // right Shift, Ctrl, Alt, Win), and the modifier bits synchronise_modifiers reported without
-    // saying which side, until a key-up of that modifier.
-    std::uint8_t modifier_keys = 0;
-    std::uint8_t unsided_modifiers = 0;
-
-    // The ledger: the keys the output holds down in the application, which the engine itself
-    // must release: a thumb key's own key while it auto-repeats, one entry per thumb key.
-    using Ledger = std::array<std::optional<OutputKey>, thumb_sides>;
-    Ledger ledger{};
-    Ledger ledger_before_event{}; // as it was before the latest handle_key, for output_failed
-
-    std::array<Stroke, max_output_strokes> output{};
-    std::size_t output_size = 0;
-    std::uint64_t dropped_strokes = 0; // strokes that did not fit the output buffer
+struct EngineDeleter {
+    void operator()(ConversionEngine* engine) const;
 };
+using EngineHandle = std::unique_ptr<ConversionEngine, EngineDeleter>;
+
+// A fresh engine, in the state of a freshly installed hook, reading `block` (null: every key
+// passes) and typing ASCII characters with the keys of `layout`.
+EngineHandle make_engine(const LayoutBlock* block = nullptr, const TypingLayout& layout = {});
+
+// The block the engine reads from now on; null: every key passes.
+void use_block(ConversionEngine& engine, const LayoutBlock* block);
+
+// The keyboard layout ASCII characters are typed with from now on.
+void use_typing_layout(ConversionEngine& engine, const TypingLayout& layout);
 
 // One key event from the keyboard (or from another program's injected input).
 Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context);
@@ -208,11 +131,12 @@ Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const Input
 Reaction handle_timer(ConversionEngine& engine, std::uint32_t now);
 
 // Decides everything pending at once (focus change, conversion switched off) and releases every
-// key in the ledger. Keys still held keep their roles, so their key-ups are still swallowed or
-// passed as their key-downs were.
+// key the output holds down. Keys still held keep their roles, so their key-ups are still swallowed
+// or passed as their key-downs were.
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
 
-// Forgets every key and decision: the state of a freshly installed hook.
+// Forgets every key and decision: the state of a freshly installed hook. The block and the
+// typing layout stay.
 void reset_engine(ConversionEngine& engine);
 
 // The modifier bits (left_shift_held, ...) physically held, read once by the caller when the

@@ -40,9 +40,7 @@ std::u16string random_kana(const LayoutBlock& block, std::size_t count) {
 
 void BM_ConversionPerKeyEvent(benchmark::State& state) {
     const std::unique_ptr<LayoutBlock> block = load_layout(nicola_file());
-    const auto engine = std::make_unique<ConversionEngine>();
-    engine->block = block.get();
-    engine->typing_layout = jis_typing_layout();
+    const EngineHandle engine = make_engine(block.get(), jis_typing_layout());
     std::vector<std::uint32_t> presses;
     const std::vector<KeyEvent> stream = nicola_typing(*block, random_kana(*block, 5000), presses);
     if (stream.empty() || block->mode_defined[0] == 0) {

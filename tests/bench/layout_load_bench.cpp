@@ -1,14 +1,20 @@
 // The cost of a layout load (read the file, decode it, read every section of every layer it uses
-// into the block) next to the cost of merely reading and decoding the same file, both measured in
-// turn within one run: each round times one read-and-decode and one load, and the figures are
-// the medians of the rounds. The file is read as the loader reads it: its size, then one read.
+// into the block) next to the floor no loader can go below, measured in turn within one run: each
+// round times one read-and-decode, one floor and one load, in an order that changes from round to
+// round, and the figures are the medians of the rounds. The file is read as the loader reads it:
+// its size, then one read.
 //
-// Counters: read_decode_us and load_us (medians), load_over_read_decode (their ratio, the figure
-// to watch: at most 1.5 for nicola.hot and 1.3 for the file of 50 layers), and peak_heap_MiB, the
-// most heap a load held at once.
+// The floor is the read and the decode, then the block work of the load without any parsing: for
+// every layer and mode the load reads, its 49 counts cleared and the codes the load stores there
+// written once, cell by cell in the block's order, each cell's count after its codes.
+//
+// Counters: read_decode_us, floor_us and load_us (medians), load_over_floor (the figure to watch:
+// at most 1.15 for nicola.hot and the file of 50 layers), load_over_read_decode, and
+// peak_heap_MiB, the most heap a load held at once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +26,7 @@
 
 #include "block/layout_block.h"
 #include "loader/layer_loader.h"
+#include "loader/section_parser.h"
 #include "loader/section_reader.h"
 
 namespace {
@@ -152,9 +159,60 @@ template <typename Work> double microseconds(Work work) {
         .count();
 }
 
-// One round per iteration: a read-and-decode and a load, their order swapped every round. The
-// block and what its loads filled live across the rounds, as in the resident program.
-void load_against_read_and_decode(benchmark::State& state, const std::filesystem::path& path) {
+// What a load of the file stores, packed as tightly as the floor can read it back: for each
+// table of layers 0..highest_layer in the block's order, the number of cells it stores codes in,
+// then for each of those cells in key order its key index, its count and its codes.
+struct StoredCodes {
+    int tables = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Taken from a load into `block`.
+StoredCodes stored_by_load(const LayoutBlock& block) {
+    StoredCodes stored;
+    stored.tables = (highest_layer + 1) * mode_count;
+    for (int table = 0; table < stored.tables; ++table) {
+        const KeyEntry* const cells = block.entries[table / mode_count][table % mode_count];
+        const std::size_t cell_count_at = stored.bytes.size();
+        stored.bytes.push_back(0);
+        for (int key = 0; key < key_count; ++key) {
+            const KeyEntry& entry = cells[key];
+            if (entry.count > 0) {
+                ++stored.bytes[cell_count_at];
+                stored.bytes.push_back(static_cast<std::uint8_t>(key));
+                stored.bytes.push_back(static_cast<std::uint8_t>(entry.count));
+                stored.bytes.insert(stored.bytes.end(), entry.codes, entry.codes + entry.count);
+            }
+        }
+    }
+    return stored;
+}
+
+// The block work of the load alone: each table's counts cleared, then its codes written, each
+// cell's count stored after its codes.
+void write_stored_codes(const StoredCodes& stored, LayoutBlock& block) {
+    const std::uint8_t* in = stored.bytes.data();
+    for (int table = 0; table < stored.tables; ++table) {
+        KeyEntry* const cells = block.entries[table / mode_count][table % mode_count];
+        for (int key = 0; key < key_count; ++key) {
+            cells[key].count = 0;
+        }
+        for (int cells_left = *in++; cells_left > 0; --cells_left) {
+            KeyEntry& entry = cells[*in++];
+            const std::uint32_t count = *in++;
+            // Byte by byte, as a parser stores them: most cells hold one code.
+            for (std::uint32_t code = 0; code < count; ++code) {
+                entry.codes[code] = *in++;
+            }
+            std::atomic_ref<std::uint32_t>(entry.count).store(count, std::memory_order_release);
+        }
+    }
+}
+
+// One round per iteration: a read-and-decode, a floor and a load, their order turned by one
+// every round. The block and what its loads filled live across the rounds, as in the resident
+// program; the floor writes the same bytes into the same block.
+void load_against_floor(benchmark::State& state, const std::filesystem::path& path) {
     auto block = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*block);
     FilledLayers filled;
@@ -167,28 +225,45 @@ void load_against_read_and_decode(benchmark::State& state, const std::filesystem
         benchmark::DoNotOptimize(block->entries[0][0][0].count);
     };
     load(); // the first load of a block clears every layer; the rounds measure reloads
+    const StoredCodes stored = stored_by_load(*block);
+    const auto floor = [&] {
+        SectionFile file = decode_section_file(read_file(path));
+        benchmark::DoNotOptimize(file);
+        write_stored_codes(stored, *block);
+        benchmark::DoNotOptimize(block->entries[0][0][0].count);
+    };
     std::vector<double> read_decode_us;
+    std::vector<double> floor_us;
     std::vector<double> load_us;
     std::size_t peak = 0;
-    bool load_first = false;
-    for (auto _ : state) {
-        if (load_first) {
-            heap_peak = heap_in_use;
-            load_us.push_back(microseconds(load));
-            peak = std::max(peak, heap_peak - heap_in_use);
+    const auto measure = [&](int which) {
+        switch (which) {
+        case 0:
             read_decode_us.push_back(microseconds(read_and_decode));
-        } else {
-            read_decode_us.push_back(microseconds(read_and_decode));
+            break;
+        case 1:
+            floor_us.push_back(microseconds(floor));
+            break;
+        default:
             heap_peak = heap_in_use;
             load_us.push_back(microseconds(load));
             peak = std::max(peak, heap_peak - heap_in_use);
         }
-        load_first = !load_first;
+    };
+    int first = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < 3; ++n) {
+            measure((first + n) % 3);
+        }
+        first = (first + 1) % 3;
     }
     const double baseline = median(read_decode_us);
+    const double least = median(floor_us);
     const double loading = median(load_us);
     state.counters["read_decode_us"] = baseline;
+    state.counters["floor_us"] = least;
     state.counters["load_us"] = loading;
+    state.counters["load_over_floor"] = loading / least;
     state.counters["load_over_read_decode"] = loading / baseline;
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["file_MiB"] =
@@ -196,18 +271,18 @@ void load_against_read_and_decode(benchmark::State& state, const std::filesystem
 }
 
 void BM_Nicola(benchmark::State& state) {
-    load_against_read_and_decode(state, nicola_file());
+    load_against_floor(state, nicola_file());
 }
 void BM_FiftyLayers(benchmark::State& state) {
-    load_against_read_and_decode(state, fifty_layer_file());
+    load_against_floor(state, fifty_layer_file());
 }
 // 32 MiB of tiny sections against 32 MiB of comment lines: the sections that are not read cost
 // no more time or memory than any other text.
 void BM_TinySections32MiB(benchmark::State& state) {
-    load_against_read_and_decode(state, tiny_sections_file());
+    load_against_floor(state, tiny_sections_file());
 }
 void BM_CommentLines32MiB(benchmark::State& state) {
-    load_against_read_and_decode(state, comment_lines_file());
+    load_against_floor(state, comment_lines_file());
 }
 
 BENCHMARK(BM_Nicola)->Iterations(4001)->Unit(benchmark::kMicrosecond);

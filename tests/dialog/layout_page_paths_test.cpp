@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialog/layout_page_win32.h"
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 
 namespace {
 

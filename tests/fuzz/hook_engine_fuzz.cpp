@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/engine_inspection.h"
 #include "tests/hook/engine_fixture.h"
 
 namespace hotaru {
@@ -32,12 +33,12 @@ void fail(const char* invariant) {
 }
 
 void check(const ConversionEngine& engine, const Reaction& reaction) {
-    if (engine.dropped_strokes != 0) {
+    const EngineInspection inspection = inspect_engine(engine);
+    if (inspection.dropped_strokes != 0) {
         fail("a stroke dropped for want of room in the output");
     }
-    const ConversionEngine::PendingCharacter& pending = engine.pending;
-    const bool waiting = pending.kind == Pending::character;
-    if (waiting && pending.deadline > decision_bound_ms) {
+    const bool waiting = inspection.pending.has_value();
+    if (waiting && inspection.pending->deadline > decision_bound_ms) {
         fail("a deadline past the bound");
     }
     if (reaction.deadline.has_value() != waiting) {
@@ -68,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace hotaru;
     static const std::unique_ptr<LayoutBlock> pristine = testing_fixture::make_block();
     static const std::unique_ptr<LayoutBlock> block = std::make_unique<LayoutBlock>();
-    static const std::unique_ptr<ConversionEngine> engine = std::make_unique<ConversionEngine>();
+    static const EngineHandle engine = make_engine();
     std::memcpy(block.get(), pristine.get(), sizeof(LayoutBlock));
     reset_engine(*engine);
-    engine->block = block.get();
-    engine->typing_layout = testing_fixture::jis_typing_layout();
+    use_block(*engine, block.get());
+    use_typing_layout(*engine, testing_fixture::jis_typing_layout());
 
     Reader input{data, size};
     auto* bytes = reinterpret_cast<std::uint8_t*>(block.get());
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reaction = handle_timer(*engine, now);
         } else if (flags & 0x20) {
             reaction = resolve_all(*engine, now);
-            for (const auto& held : engine->ledger) {
+            for (const auto& held : inspect_engine(*engine).held_output) {
                 if (held) {
                     fail("a key still held by the output after resolving everything");
                 }

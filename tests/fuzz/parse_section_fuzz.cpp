@@ -1,26 +1,30 @@
-// Feeds arbitrary section text to parse_section and checks, after every input, that the parser
-// only appended valid codes to the cells of the table it was given and kept highest_layer in
-// range.
+// Feeds the lines of arbitrary section text to parse_section and checks, after every input, that
+// the parser only appended valid codes to the cells of the table it was given and kept
+// highest_layer in range.
 //
 // Input: byte 0 picks load_layer, byte 1 load_mode, byte 2 the row table (bit 0: exchanged) and
-// the value highest_layer holds before the call (the rest); then UTF-16LE units of text, made
-// into a section text the way the loader delivers one.
+// the value highest_layer holds before the call (the rest); then UTF-16LE units, the body of a
+// section of a UTF-16 file, a NUL unit standing for a line end. The parser reads the lines the
+// reader hands out of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "block/layout_block.h"
 #include "loader/section_parser.h"
+#include "loader/section_reader.h"
 
 namespace hotaru {
 namespace {
 
 constexpr std::size_t header_size = 3;
 constexpr std::size_t max_text_units = 4096;
+constexpr char16_t section_header[] = u"\uFEFF[s]\n";
 
 void fail(const char* invariant) {
     std::fprintf(stderr, "parse_section broke an invariant: %s\n", invariant);
@@ -123,18 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool exchanged = (data[2] & 1) != 0;
     const int highest_before = (data[2] >> 1) % (max_layer + 1);
 
-    // Lines as the loader delivers them: the units, one NUL ending the last line and one more
-    // after it, 4096 units at most, the first two units not NUL.
+    // The file: its byte-order mark and the header, then the units, 4094 at most.
     std::size_t units = (size - header_size) / 2;
     if (units > max_text_units - 2) {
         units = max_text_units - 2;
     }
-    std::vector<char16_t> text(units + 2, u'\0');
-    for (std::size_t i = 0; i < units; ++i) {
-        text[i] =
-            static_cast<char16_t>(data[header_size + 2 * i] | (data[header_size + 2 * i + 1] << 8));
+    std::vector<unsigned char> bytes;
+    for (char16_t unit : std::u16string_view(section_header)) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
     }
-    if (text[0] == u'\0' || text[1] == u'\0') {
+    for (std::size_t i = 0; i < units; ++i) {
+        const bool line_end = data[header_size + 2 * i] == 0 && data[header_size + 2 * i + 1] == 0;
+        bytes.push_back(line_end ? '\n' : data[header_size + 2 * i]);
+        bytes.push_back(line_end ? 0 : data[header_size + 2 * i + 1]);
+    }
+    const SectionFile file = decode_section_file(bytes);
+    SectionLines lines = section_lines(file, u"s", max_text_units);
+    // The loader parses a section whose first line has at least two units.
+    if (lines.line().size() < 2) {
         return 0;
     }
 
@@ -147,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.load_mode = mode;
     highest_layer = highest_before;
 
-    parse_section(text.data(), after);
+    parse_section(lines, after);
 
     if (highest_layer < highest_before || highest_layer > max_layer) {
         fail("highest_layer only grows and stays within 0..50");

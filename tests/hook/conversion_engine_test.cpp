@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/engine_inspection.h"
 #include "hook/engine/kana_output.h"
 #include "tests/hook/engine_fixture.h"
 
@@ -609,8 +610,8 @@ TEST_P(UntrustedBlock, GivesADefinedResult) {
 INSTANTIATE_TEST_SUITE_P(Damage, UntrustedBlock, testing::ValuesIn(broken_blocks));
 
 TEST(UntrustedBlock, WithoutABlockEveryKeyPasses) {
-    ConversionEngine engine;
-    const Reaction reaction = handle_key(engine, {0x1E, 'A', false, true, 0}, {});
+    const EngineHandle engine = make_engine();
+    const Reaction reaction = handle_key(*engine, {0x1E, 'A', false, true, 0}, {});
     EXPECT_EQ(reaction.disposition, Disposition::pass);
     EXPECT_TRUE(reaction.output.empty());
 }
@@ -676,7 +677,7 @@ TEST(EdgeCalls, AKeyWhoseOutputFailedBecomesAPassedKey) {
         driver.play_events(c.after);
         EXPECT_EQ(driver.timed_rendering(), c.expected) << c.before << " / " << c.failing;
         driver.take(resolve_all(*driver.engine, 5000));
-        for (const auto& entry : driver.engine->ledger) {
+        for (const auto& entry : inspect_engine(*driver.engine).held_output) {
             EXPECT_FALSE(entry.has_value()) << c.before << " / " << c.failing;
         }
     }

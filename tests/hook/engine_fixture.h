@@ -232,7 +232,7 @@ inline std::string render(const std::vector<Stroke>& strokes) {
 // deadline comes before the next event, and collects what reaches the application and when.
 struct Driver {
     std::unique_ptr<LayoutBlock> block = make_block();
-    std::unique_ptr<ConversionEngine> engine = std::make_unique<ConversionEngine>();
+    EngineHandle engine;
     InputMode mode = InputMode::ime_off;
     Injection injection = Injection::allowed;
     std::optional<std::uint32_t> timer;
@@ -240,10 +240,8 @@ struct Driver {
     std::vector<std::uint32_t> received_at;
     std::uint32_t now = 0;
 
-    explicit Driver(std::unique_ptr<LayoutBlock> layout = make_block()) : block(std::move(layout)) {
-        engine->block = block.get();
-        engine->typing_layout = jis_typing_layout();
-    }
+    explicit Driver(std::unique_ptr<LayoutBlock> layout = make_block())
+        : block(std::move(layout)), engine(make_engine(block.get(), jis_typing_layout())) {}
 
     void arrive(const Stroke& stroke) {
         received.push_back(stroke);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hook/engine/conversion_engine.h"
+#include "hook/engine/engine_inspection.h"
 #include "tests/hook/engine_fixture.h"
 
 namespace hotaru {
@@ -68,7 +69,7 @@ TypingRun type_randomly(std::uint32_t seed) {
         return false;
     };
     auto check_ledger = [&] {
-        for (const auto& entry : driver.engine->ledger) {
+        for (const auto& entry : inspect_engine(*driver.engine).held_output) {
             if (entry && !down_in_application(entry->virtual_key)) {
                 fail("the ledger holds a key the application does not have down");
             }
@@ -86,16 +87,15 @@ TypingRun type_randomly(std::uint32_t seed) {
         if (chance(2)) { // a focus change
             driver.run_timer_until(time);
             driver.take(resolve_all(*driver.engine, time));
-            for (const auto& entry : driver.engine->ledger) {
+            for (const auto& entry : inspect_engine(*driver.engine).held_output) {
                 if (entry) {
                     fail("a key still held by the output after resolving everything");
                 }
             }
         }
-        const auto& pending = driver.engine->pending;
-        if (pending.kind == Pending::character &&
-            (driver.now - pending.down_time > decision_bound_ms ||
-             pending.deadline > decision_bound_ms)) {
+        const auto pending = inspect_engine(*driver.engine).pending;
+        if (pending && (driver.now - pending->down_time > decision_bound_ms ||
+                        pending->deadline > decision_bound_ms)) {
             fail("a character pending past the bound");
         }
     };
@@ -126,7 +126,7 @@ TypingRun type_randomly(std::uint32_t seed) {
         send(key, false);
     }
     driver.run_timer_until(time + 10 * decision_bound_ms);
-    if (driver.engine->pending.kind == Pending::character) {
+    if (inspect_engine(*driver.engine).pending) {
         fail("a character still pending at the end");
     }
 

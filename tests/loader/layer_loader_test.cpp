@@ -23,6 +23,24 @@ SectionFile decode_utf8(const std::string& text) {
     return decode_section_file(std::span<const unsigned char>(bytes, text.size()));
 }
 
+// Text of the Basic Multilingual Plane, without surrogates, as UTF-8.
+std::string utf8_of(std::u16string_view text) {
+    std::string utf8;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 std::unique_ptr<LayoutBlock> fresh_block() {
     auto block = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*block);
@@ -262,12 +280,24 @@ TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
     EXPECT_FALSE(report.findings.empty());
 }
 
-// Without a report a section is parsed where the file holds it while its lines are what the
-// reader hands out, and through the reader's buffer (as every section of a load with a report)
-// once they are not. Both end byte for byte alike, from a block that still holds a previous
-// layout in every byte, so a code stored before the switch to the reader and not stored again
-// would show.
-TEST(LayerLoaderTest, SectionsParsedInPlaceEndAsTheReadersLines) {
+// The lines of the section of `layer` and `mode` as a section read delivers them, one a line.
+std::string handed_out_lines(const SectionFile& file, int layer, int mode) {
+    std::vector<char16_t> buffer(section_buffer_units);
+    read_section(file, layer, mode, buffer.data(), buffer.size());
+    std::string lines;
+    for (const char16_t* line = buffer.data(); *line != 0;
+         line += std::u16string_view(line).size() + 1) {
+        lines += utf8_of(line) + "\n";
+    }
+    return lines;
+}
+
+// A section loads as the lines a section read delivers of it, whatever the file holds around
+// them (blanks, '=', NULs, comments, empty lines, lines beyond the buffer), with a report or
+// without: the parser reads a line where the file holds it or from the reader's copy, and the
+// block ends byte for byte alike. Each load goes into a block that still holds a previous layout
+// in every byte, so a code stored and not stored again would show.
+TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
     const std::string nul(1, '\0');
     std::string long_kana;
     for (int i = 0; i < 55; ++i) {
@@ -299,10 +329,10 @@ TEST(LayerLoaderTest, SectionsParsedInPlaceEndAsTheReadersLines) {
         "あ\nい\nう\nえ\nお\nか \n",                          // text after the fourth row
         "あ,い\n[no header\nか\n",                            // an unclosed bracket is a line
         "\r\n\r\n",                                           // only line ends
-        long_line(4092),                                      // parsed in place
-        long_line(4093),                                      // through the reader, whole
-        long_line(4094), // through the reader, the longest line the buffer holds whole
-        long_line(5000), // through the reader, cut before "か"
+        long_line(4092),                                      // well within the buffer
+        long_line(4093),                                      // within the buffer
+        long_line(4094), // the longest line the buffer holds whole
+        long_line(5000), // cut before "か"
     };
     // Every cell of the previous layout holds 50 codes.
     auto previous = fresh_block();
@@ -314,16 +344,24 @@ TEST(LayerLoaderTest, SectionsParsedInPlaceEndAsTheReadersLines) {
     for (std::size_t n = 0; n < bodies.size(); ++n) {
         const SectionFile file = decode_utf8("[シフト無し]\n1,い\n[1シフト無し]\n" + bodies[n] +
                                              "\n[1右親指シフト]\n" + bodies[n]);
-        auto in_place = std::make_unique<LayoutBlock>(*previous);
-        FilledLayers in_place_filled = previous_filled;
-        load_all_layers(file, *in_place, in_place_filled);
-        const int highest_in_place = highest_layer;
-        auto through_reader = std::make_unique<LayoutBlock>(*previous);
-        FilledLayers reader_filled = previous_filled;
+        const SectionFile delivered =
+            decode_utf8("[シフト無し]\n1,い\n[1シフト無し]\n" + handed_out_lines(file, 1, 0) +
+                        "[1右親指シフト]\n" + handed_out_lines(file, 1, 2));
+        const auto load_into_previous = [&](const SectionFile& loaded, LoadReport* report) {
+            auto block = std::make_unique<LayoutBlock>(*previous);
+            FilledLayers filled = previous_filled;
+            load_all_layers(loaded, *block, filled, report);
+            return std::pair{std::move(block), highest_layer};
+        };
         LoadReport report;
-        load_all_layers(file, *through_reader, reader_filled, &report);
-        EXPECT_EQ(highest_in_place, highest_layer) << "body " << n;
-        EXPECT_EQ(std::memcmp(in_place.get(), through_reader.get(), sizeof(LayoutBlock)), 0)
+        const auto [from_file, highest_from_file] = load_into_previous(file, nullptr);
+        const auto [with_report, highest_with_report] = load_into_previous(file, &report);
+        const auto [from_lines, highest_from_lines] = load_into_previous(delivered, nullptr);
+        EXPECT_EQ(highest_from_file, highest_from_lines) << "body " << n;
+        EXPECT_EQ(highest_with_report, highest_from_lines) << "body " << n;
+        EXPECT_EQ(std::memcmp(from_file.get(), from_lines.get(), sizeof(LayoutBlock)), 0)
+            << "body " << n;
+        EXPECT_EQ(std::memcmp(with_report.get(), from_lines.get(), sizeof(LayoutBlock)), 0)
             << "body " << n;
     }
 }

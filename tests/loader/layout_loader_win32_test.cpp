@@ -13,7 +13,7 @@
 
 #include "block/wide_text.h"
 #include "loader/section_parser.h"
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 #include "tests/loader/message_box_watcher_win32.h"
 
 namespace hotaru {

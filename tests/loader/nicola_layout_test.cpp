@@ -16,8 +16,6 @@
 namespace hotaru {
 namespace {
 
-constexpr std::size_t section_units = 4096;
-
 SectionFile read_nicola() {
     std::ifstream in(HOTARU_LAYOUTS_DIR "/nicola.hot", std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -109,9 +107,8 @@ TEST(NicolaLayout, EverySectionGivesTheArrangement) {
         block->load_layer = 0;
         block->load_mode = row.mode;
         highest_layer = 0;
-        std::vector<char16_t> text(section_units);
-        read_section(file, row.section, text.data(), text.size());
-        parse_section(text.data(), *block);
+        SectionLines lines = section_lines(file, row.section, section_buffer_units);
+        parse_section(lines, *block);
 
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             const int key = row.first_key + static_cast<int>(i);

@@ -18,16 +18,20 @@ namespace {
 
 using Codes = std::vector<std::uint8_t>;
 
-// A section text as the loader hands it over: every line ends in a NUL, one more NUL follows.
-// Sized exactly, so that a read past the final NUL is caught by the address sanitizer.
-std::vector<char16_t> section_text(const std::vector<std::u16string>& lines) {
-    std::vector<char16_t> text;
+// A file whose section [s] holds the lines, one a line, as UTF-16 with a byte-order mark: the
+// reader hands them out as they are (none starts or ends with a blank, holds '=' or starts with
+// ';').
+SectionFile file_with_section(const std::vector<std::u16string>& lines) {
+    std::u16string text = u"\uFEFF[s]\n";
     for (const std::u16string& line : lines) {
-        text.insert(text.end(), line.begin(), line.end());
-        text.push_back(u'\0');
+        text += line + u"\n";
     }
-    text.push_back(u'\0');
-    return text;
+    std::vector<unsigned char> bytes;
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    return decode_section_file(bytes);
 }
 
 // One item per character: "あいう" becomes "あ,い,う".
@@ -107,8 +111,9 @@ class SectionParser : public testing::Test {
     void parse(const std::vector<std::u16string>& lines, int layer = 0, int mode = 0) {
         block_->load_layer = layer;
         block_->load_mode = mode;
-        const std::vector<char16_t> text = section_text(lines);
-        parse_section(text.data(), *block_);
+        const SectionFile file = file_with_section(lines);
+        SectionLines section = section_lines(file, u"s", section_buffer_units);
+        parse_section(section, *block_);
     }
 
     Codes cell_codes(int key, int layer = 0, int mode = 0) const {

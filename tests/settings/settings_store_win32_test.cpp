@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "block/wide_text.h"
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 #include "tests/loader/message_box_watcher_win32.h"
 
 namespace hotaru {

@@ -1,4 +1,4 @@
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The path operations, with the examples rebuilt around this test executable's real directory.
-#include "settings/program_paths.h"
+#include "paths/program_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ std::wstring module_directory() {
 
 TEST(ProgramPathsTest, ExecutableAndItsDirectory) {
     const std::wstring directory = module_directory();
-    EXPECT_EQ(executable_path(), directory + L"settings_tests.exe");
-    EXPECT_EQ(executable_file_name(), L"settings_tests.exe");
+    EXPECT_EQ(executable_path(), directory + L"program_paths_tests.exe");
+    EXPECT_EQ(executable_file_name(), L"program_paths_tests.exe");
     EXPECT_EQ(program_relative_path(L""), directory);
     EXPECT_EQ(program_relative_path(L"").back(), L'\\');
 }
@@ -143,7 +143,7 @@ std::wstring run_child(const std::wstring& started_as, const std::wstring& repor
 
 TEST(ProgramPathsTest, StartedThroughOtherPaths) {
     const std::wstring d = module_directory();
-    const std::wstring self = d + L"settings_tests.exe";
+    const std::wstring self = d + L"program_paths_tests.exe";
     const std::wstring report = d + L"paths_report.txt";
 
     // A folder with a long name, reached through its short 8.3 form.
