@@ -106,9 +106,10 @@ std::vector<SettingsEntry> saved_entries(const LayoutBlock& block) {
     return entries;
 }
 
-// How a settings file is encoded, as the profile functions tell it: by its byte-order mark,
-// else the system's code page.
-enum class FileEncoding { utf16le, utf16be, utf8, system_code_page };
+// How a settings file is encoded: by its byte-order mark; without one, UTF-8 when its bytes are
+// UTF-8 with some beyond ASCII (as editors save it by default now), else the system's code page.
+// The profile functions read a file without a mark in the system's code page.
+enum class FileEncoding { utf16le, utf16be, utf8, utf8_without_bom, system_code_page };
 
 struct SettingsFileText {
     FileEncoding encoding = FileEncoding::utf16le;
@@ -170,6 +171,11 @@ DWORD read_settings_file(SettingsFileText& file) {
     } else if (starts_with("\xEF\xBB\xBF")) {
         file.encoding = FileEncoding::utf8;
         file.text = from_code_page(CP_UTF8, bytes.data() + 3, static_cast<int>(bytes.size() - 3));
+    } else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) &&
+               MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                   static_cast<int>(bytes.size()), nullptr, 0) > 0) {
+        file.encoding = FileEncoding::utf8_without_bom;
+        file.text = from_code_page(CP_UTF8, bytes.data(), static_cast<int>(bytes.size()));
     } else {
         file.encoding = FileEncoding::system_code_page;
         file.text = from_code_page(CP_ACP, bytes.data(), static_cast<int>(bytes.size()));
@@ -182,8 +188,8 @@ DWORD read_settings_file(SettingsFileText& file) {
 // as the same text.
 std::string encoded(const SettingsFileText& file) {
     const int units = static_cast<int>(file.text.size());
-    if (file.encoding == FileEncoding::utf8 || file.encoding == FileEncoding::system_code_page) {
-        const bool utf8 = file.encoding == FileEncoding::utf8;
+    if (file.encoding != FileEncoding::utf16le && file.encoding != FileEncoding::utf16be) {
+        const bool utf8 = file.encoding != FileEncoding::system_code_page;
         const UINT code_page = utf8 ? CP_UTF8 : CP_ACP;
         const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
         const int size = WideCharToMultiByte(code_page, flags, file.text.data(), units, nullptr, 0,
@@ -192,7 +198,7 @@ std::string encoded(const SettingsFileText& file) {
         WideCharToMultiByte(code_page, flags, file.text.data(), units, bytes.data(), size, nullptr,
                             nullptr);
         if (from_code_page(code_page, bytes.data(), size) == file.text) {
-            return utf8 ? "\xEF\xBB\xBF" + bytes : bytes;
+            return file.encoding == FileEncoding::utf8 ? "\xEF\xBB\xBF" + bytes : bytes;
         }
     }
     const bool big_endian = file.encoding == FileEncoding::utf16be;
@@ -226,25 +232,28 @@ DWORD write_new_file(const std::wstring& path, const std::string& bytes) {
     return error;
 }
 
-// ERROR_SUCCESS when the settings file can be read or is not there at all; otherwise why it is
-// there and cannot be read (held by another program without sharing, no access, a folder). The
-// profile functions say nothing of this: they give the defaults.
-DWORD settings_file_error() {
-    SettingsFileText unused;
-    return read_settings_file(unused);
+// A text key of the file, at most `units` - 1 units as the profile functions cut it. A file in
+// UTF-8 without a byte-order mark is read by the profile functions in the system's code page,
+// which garbles every character beyond ASCII, so its text keys are taken from the file's own
+// decoding.
+std::u16string text_value(const SettingsFileText& file, const wchar_t* key, DWORD units) {
+    std::u16string value;
+    if (file.encoding == FileEncoding::utf8_without_bom) {
+        value =
+            settings_value(to_utf16(file.text), as_utf16(settings.section.c_str()), as_utf16(key))
+                .value_or(u"");
+    } else {
+        std::wstring read(units, L'\0');
+        read.resize(GetPrivateProfileStringW(settings.section.c_str(), key, L"", read.data(), units,
+                                             settings.file_path.c_str()));
+        value = to_utf16(read);
+    }
+    value.resize(std::min<std::size_t>(value.size(), units - 1));
+    return value;
 }
 
 // Units read of a key that only the file holds; a longer value is cut.
 constexpr DWORD file_only_value_units = 4096;
-
-std::u16string file_only_value(const wchar_t* key) {
-    std::wstring value(file_only_value_units, L'\0');
-    const DWORD length =
-        GetPrivateProfileStringW(settings.section.c_str(), key, L"", value.data(),
-                                 file_only_value_units, settings.file_path.c_str());
-    value.resize(length);
-    return to_utf16(value);
-}
 
 } // namespace
 
@@ -254,7 +263,10 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
     const wchar_t* section = settings.section.c_str();
     const wchar_t* file = settings.file_path.c_str();
     SettingsLoadOutcome outcome;
-    outcome.error = settings_file_error();
+    // The file as it is now: ERROR_SUCCESS also when there is none. The profile functions say
+    // nothing of a file that is there but cannot be read: they give the defaults.
+    SettingsFileText text;
+    outcome.error = read_settings_file(text);
     if (outcome.error != ERROR_SUCCESS) {
         outcome.settings = SettingsRead::unreadable;
         settings.last_read = SettingsRead::unreadable;
@@ -265,10 +277,7 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
         return outcome;
     }
     settings.last_read = SettingsRead::read;
-    wchar_t layout[layout_units];
-    const DWORD length = GetPrivateProfileStringW(section, L"layout", L"", layout,
-                                                  static_cast<DWORD>(layout_units), file);
-    const std::u16string_view path(as_utf16(layout), length);
+    const std::u16string path = text_value(text, L"layout", layout_units);
     keep_configured_layout(path);
     outcome.layout = load_layout_file(path, block);
 
@@ -277,7 +286,8 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
                      static_cast<int>(
                          GetPrivateProfileIntW(section, option.key, option.default_value, file)));
     }
-    settings.file_only = {file_only_value(L"pause_hotkey"), file_only_value(L"excluded_programs")};
+    settings.file_only = {text_value(text, L"pause_hotkey", file_only_value_units),
+                          text_value(text, L"excluded_programs", file_only_value_units)};
     return outcome;
 }
 

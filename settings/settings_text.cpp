@@ -134,6 +134,26 @@ std::u16string write_settings_entries(std::u16string_view text, std::u16string_v
     return result;
 }
 
+std::optional<std::u16string> settings_value(std::u16string_view text, std::u16string_view section,
+                                             std::u16string_view key) {
+    bool in_section = false;
+    for (const Line& line : split_lines(text)) {
+        if (const auto name = header_name(line.text)) {
+            if (in_section) {
+                return std::nullopt;
+            }
+            in_section = same_ignoring_ascii_case(*name, section);
+            continue;
+        }
+        const auto line_key = in_section ? key_of(line.text) : std::nullopt;
+        if (line_key && same_ignoring_ascii_case(*line_key, key)) {
+            const std::u16string_view value = line.text.substr(line.text.find(u'=') + 1);
+            return std::u16string(trim_spaces_and_tabs(value));
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 struct NamedKey {

@@ -24,6 +24,12 @@ struct SettingsEntry {
 std::u16string write_settings_entries(std::u16string_view text, std::u16string_view section,
                                       std::span<const SettingsEntry> entries);
 
+// The value of the first line of `key` in the first section named `section` (matched as
+// write_settings_entries matches them), trimmed of spaces and tabs; nothing when there is none.
+// For files the profile functions read in the wrong encoding (UTF-8 without a byte-order mark).
+std::optional<std::u16string> settings_value(std::u16string_view text, std::u16string_view section,
+                                             std::u16string_view key);
+
 // The modifiers of a pause key.
 enum class HotKeyModifier : std::uint8_t { ctrl = 1, alt = 2, shift = 4, win = 8 };
 

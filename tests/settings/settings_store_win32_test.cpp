@@ -245,6 +245,22 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
 }
 
 // A layout that fails to load never erases its path from the file: the user can mend it.
+// A file in UTF-8 without a byte-order mark (as editors save it now): its Japanese layout path is
+// read as written, not in the system's code page.
+TEST_F(SettingsStoreTest, Utf8FileWithoutMarkGivesItsPathAsWritten) {
+    const std::wstring relative = L"settings_scratch\\配列\\ほたる.hot";
+    write_layout(relative);
+    write_bytes(ini, "; \xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\n"
+                     "layout=settings_scratch\\\xE9\x85\x8D\xE5\x88\x97\\"
+                     "\xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B.hot\r\nkey_repeat=0\r\n");
+    const SettingsLoadOutcome outcome = load_settings(*block);
+    ASSERT_TRUE(outcome.layout);
+    EXPECT_EQ(outcome.layout->result, LoadResult::loaded);
+    EXPECT_EQ(std::u16string(block->layout), to_utf16(relative));
+    EXPECT_EQ(configured_layout(), to_utf16(relative));
+    EXPECT_EQ(block->key_repeat, 0);
+}
+
 TEST_F(SettingsStoreTest, SaveAfterFailedLoadKeepsTheConfiguredPath) {
     write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n");
     EXPECT_EQ(load_settings(*block).layout->result, LoadResult::missing_file);
@@ -363,6 +379,13 @@ TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
          "comment\r\n[parameter]\r\nlayout=\xE9\x85\x8D\xE5\x88\x97.hot\r\nextra=1\r\n"
          "key_repeat=1\r\n" +
              twelve_after_extra + rest},
+        {"UTF-8 without a byte-order mark, as editors save it",
+         "; \xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\nlayout=x.hot\r\n", u"配列.hot",
+         "; "
+         "\xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\nlayout=\xE9\x85\x8D\xE5\x88\x97."
+         "hot\r\n"
+         "key_repeat=1\r\n" +
+             twelve_after_extra},
         {"UTF-16", utf16le(u"[parameter]\r\nmine=ほたる\r\n"), u"std.hot",
          utf16le(u"[parameter]\r\nmine=ほたる\r\nlayout=std.hot\r\nkey_repeat=1\r\n"
                  u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"

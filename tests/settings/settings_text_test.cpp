@@ -59,6 +59,19 @@ TEST(SettingsText, OnlyTheKeysValuesChange) {
     }
 }
 
+TEST(SettingsText, AValueAsTheProfileFunctionsFindIt) {
+    const std::u16string file =
+        u"layout=before\r\n[other]\r\nlayout=other\r\n[Parameter]\r\n"
+        u"; layout=comment\r\nLAYOUT =  配列\\ほたる.hot \r\nlayout=second\r\n"
+        u"[parameter]\r\nmine=later\r\n";
+    EXPECT_EQ(settings_value(file, u"parameter", u"layout"), u"配列\\ほたる.hot");
+    EXPECT_EQ(settings_value(file, u"parameter", u"mine"), std::nullopt)
+        << "only the first section of the name";
+    EXPECT_EQ(settings_value(file, u"other", u"layout"), u"other");
+    EXPECT_EQ(settings_value(u"[parameter]\nkey=", u"parameter", u"key"), u"");
+    EXPECT_EQ(settings_value(u"", u"parameter", u"layout"), std::nullopt);
+}
+
 TEST(SettingsText, PauseKeyCombinations) {
     constexpr auto ctrl = static_cast<std::uint8_t>(HotKeyModifier::ctrl);
     constexpr auto alt = static_cast<std::uint8_t>(HotKeyModifier::alt);

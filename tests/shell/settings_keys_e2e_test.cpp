@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,6 @@ TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
                               "[my notes]\r\n"
                               "layout=other.hot\r\n"
                               "left_on=0\r\n";
-    // The system's code page (932) holds the comments: the file stays in it.
     const auto to_code_page = [](const std::string& utf8) {
         const std::wstring wide = [&] {
             std::wstring text(utf8.size(), L'\0');
@@ -143,19 +143,25 @@ TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
                                 static_cast<int>(bytes.size()), nullptr, nullptr)));
         return bytes;
     };
-    ScratchFolder folder;
-    write_file(folder, L"hotaru.ini", to_code_page(before));
-    write_small_layout(folder, L"kana.hot");
-    Program program(folder);
-    ASSERT_NE(wait_for_main_window(program), nullptr);
-    ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
-    post_command(program, IDM_SETTINGS);
-    HWND dialog = wait_for_dialog(program, L"設定 - ほたる");
-    ASSERT_NE(dialog, nullptr);
-    press_button(dialog, IDOK);
-    ASSERT_TRUE(wait_until_gone(dialog));
-    ASSERT_TRUE(settle(program));
-    EXPECT_EQ(read_file(folder.path / L"hotaru.ini"), to_code_page(after));
+    // In the system's code page, as older editors save it, and in UTF-8 without a byte-order
+    // mark, as editors save it now: either way the file comes back in its own encoding.
+    const auto as_written = [](const std::string& utf8) { return utf8; };
+    for (const auto& encode : {std::function<std::string(const std::string&)>(to_code_page),
+                               std::function<std::string(const std::string&)>(as_written)}) {
+        ScratchFolder folder;
+        write_file(folder, L"hotaru.ini", encode(before));
+        write_small_layout(folder, L"kana.hot");
+        Program program(folder);
+        ASSERT_NE(wait_for_main_window(program), nullptr);
+        ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+        post_command(program, IDM_SETTINGS);
+        HWND dialog = wait_for_dialog(program, L"設定 - ほたる");
+        ASSERT_NE(dialog, nullptr);
+        press_button(dialog, IDOK);
+        ASSERT_TRUE(wait_until_gone(dialog));
+        ASSERT_TRUE(settle(program));
+        EXPECT_EQ(read_file(folder.path / L"hotaru.ini"), encode(after));
+    }
 }
 
 } // namespace
