@@ -2,14 +2,15 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "block/system_reason_win32.h"
 #include "block/wide_text.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
+#include "paths/file_bytes_win32.h"
 #include "paths/program_paths.h"
 
 namespace hotaru {
@@ -24,65 +25,17 @@ constexpr wchar_t no_sections_hint[] =
     L"文字コードは UTF-8、UTF-16、シフト JIS のどれかで保存してください。";
 constexpr wchar_t name_too_long_message[] = L"配列定義ファイル名が長すぎます";
 
-constexpr DWORD max_file_bytes = max_layout_file_bytes;
-
-// Every sharing mode, so that the file opens while an editor holds it, and the test itself never
-// keeps another program from opening it.
-constexpr DWORD full_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-struct OpenedFile {
-    LoadResult result = LoadResult::loaded;
-    DWORD error = ERROR_SUCCESS;
-    std::vector<unsigned char> bytes;
-    FileEnd end = FileEnd::whole;
-};
-
-// A name that opens no file: nothing there, or a directory (an empty path names the
-// executable's directory). Anything else that fails to open is a file that cannot be read.
-bool names_no_file(const std::wstring& full_path) {
+// Whether the file can be loaded, and how not. A directory opens no file, like a name with
+// nothing there (an empty path names the executable's directory).
+LoadResult opened_result(const std::wstring& full_path, const FileBytes& file) {
+    if (file.state == FileState::read) {
+        return LoadResult::loaded;
+    }
     const DWORD attributes = GetFileAttributesW(full_path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The file's bytes, up to max_file_bytes, into `opened`; `end` tells whether the file goes on
-// behind them. A size or read the system refuses makes the file unreadable.
-void read_file_bytes(HANDLE file, OpenedFile& opened) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        opened = {LoadResult::unreadable_file, GetLastError(), {}, FileEnd::whole};
-        return;
-    }
-    if (size.QuadPart <= 0) {
-        return;
-    }
-    const DWORD wanted =
-        size.QuadPart < max_file_bytes ? static_cast<DWORD>(size.QuadPart) : max_file_bytes;
-    opened.end = size.QuadPart > max_file_bytes ? FileEnd::cut : FileEnd::whole;
-    opened.bytes.resize(wanted);
-    DWORD read = 0;
-    if (!ReadFile(file, opened.bytes.data(), wanted, &read, nullptr)) {
-        opened = {LoadResult::unreadable_file, GetLastError(), {}, FileEnd::whole};
-        return;
-    }
-    opened.bytes.resize(read);
-}
-
-// The existence test and the file's bytes (up to max_file_bytes) in one. A file that another
-// program holds open is read whenever the holder shares it for reading.
-OpenedFile open_layout_file(const std::wstring& full_path) {
-    OpenedFile opened;
-    HANDLE file = CreateFileW(full_path.c_str(), GENERIC_READ, full_sharing, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        opened.result =
-            names_no_file(full_path) ? LoadResult::missing_file : LoadResult::unreadable_file;
-        opened.error = error;
-        return opened;
-    }
-    read_file_bytes(file, opened);
-    CloseHandle(file);
-    return opened;
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return file.state == FileState::absent || directory ? LoadResult::missing_file
+                                                        : LoadResult::unreadable_file;
 }
 
 // Set while a message of this loader waits for the user.
@@ -141,11 +94,15 @@ void report_load_outcome(const LoadOutcome& outcome, HWND owner) {
 LoadOutcome load_layout_file(std::u16string_view path, LayoutBlock& block) {
     const std::wstring given = to_wide(path);
     std::wstring full_path = is_relative_path(given) ? program_relative_path(given) : given;
-    const OpenedFile file = open_layout_file(full_path);
-    if (file.result != LoadResult::loaded) {
-        return {file.result, std::move(full_path), file.error};
+    // The existence test and the file's bytes in one; a file that another program holds open is
+    // read whenever the holder shares it for reading.
+    const FileBytes file = read_file_bytes(full_path, max_layout_file_bytes);
+    if (const LoadResult opened = opened_result(full_path, file); opened != LoadResult::loaded) {
+        return {opened, std::move(full_path), file.error};
     }
-    const SectionFile sections = decode_section_file(file.bytes, file.end);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    const SectionFile sections = decode_section_file(std::span(bytes, file.bytes.size()),
+                                                     file.cut ? FileEnd::cut : FileEnd::whole);
     // Checked before anything is cleared: a file with nothing to read leaves the tables in effect.
     if (!has_present_section(sections, 0)) {
         return {LoadResult::no_sections, std::move(full_path), ERROR_SUCCESS};

@@ -12,6 +12,7 @@
 #include "block/system_reason_win32.h"
 #include "block/wide_text.h"
 #include "loader/layout_loader.h"
+#include "paths/file_bytes_win32.h"
 #include "paths/program_paths.h"
 #include "settings/settings_text.h"
 
@@ -117,7 +118,7 @@ struct SettingsFileText {
 };
 
 // More than a settings file ever holds; a larger file is not read, and so not replaced.
-constexpr LONGLONG max_settings_bytes = 4 * 1024 * 1024;
+constexpr std::size_t max_settings_bytes = 4 * 1024 * 1024;
 
 std::wstring from_code_page(UINT code_page, const char* bytes, int size) {
     std::wstring text(static_cast<std::size_t>(size), L'\0');
@@ -129,34 +130,17 @@ std::wstring from_code_page(UINT code_page, const char* bytes, int size) {
 // The settings file's text as it is now: empty (UTF-16LE) when there is no file; the system's
 // error code when it is there but cannot be read.
 DWORD read_settings_file(SettingsFileText& file) {
-    HANDLE handle = CreateFileW(settings.file_path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return GetFileAttributesW(settings.file_path.c_str()) == INVALID_FILE_ATTRIBUTES
-                   ? ERROR_SUCCESS
-                   : error;
+    const FileBytes read = read_file_bytes(settings.file_path, max_settings_bytes);
+    if (read.state == FileState::absent) {
+        return ERROR_SUCCESS;
     }
-    LARGE_INTEGER size{};
-    std::string bytes;
-    DWORD error = ERROR_SUCCESS;
-    if (!GetFileSizeEx(handle, &size)) {
-        error = GetLastError();
-    } else if (size.QuadPart > max_settings_bytes) {
-        error = ERROR_FILE_TOO_LARGE;
-    } else {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!ReadFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-            error = GetLastError();
-        }
-        bytes.resize(read);
+    if (read.state == FileState::unreadable) {
+        return read.error;
     }
-    CloseHandle(handle);
-    if (error != ERROR_SUCCESS) {
-        return error;
+    if (read.cut) {
+        return ERROR_FILE_TOO_LARGE;
     }
+    const std::string& bytes = read.bytes;
     const auto starts_with = [&](std::string_view mark) { return bytes.starts_with(mark); };
     if (starts_with("\xFF\xFE") || starts_with("\xFE\xFF")) {
         const bool big_endian = bytes[0] == '\xFE';
