@@ -11,6 +11,17 @@ void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype) {
     }
 }
 
+RowKeys row_keys(const RowTable& rows) {
+    RowKeys keys{};
+    std::size_t position = 0;
+    for (const auto& row : rows) {
+        for (std::uint8_t scan : row) {
+            keys[position++] = static_cast<std::uint8_t>(scan_to_key_table[scan]);
+        }
+    }
+    return keys;
+}
+
 void fill_scan_to_key(LayoutBlock& block) {
     for (std::size_t scan = 0; scan < scan_to_key_table.size(); ++scan) {
         block.scan_to_key[scan] = scan_to_key_table[scan];

@@ -133,6 +133,13 @@ constexpr ScanToKey make_scan_to_key() {
 
 inline constexpr ScanToKey scan_to_key_table = make_scan_to_key();
 
+// The key of every row position under a row table: the thirteen positions of each of the four
+// rows one after the other, each the key scan_to_key_table gives for its scan code. Made once per
+// load, so the row parser finds an item's cell with one lookup.
+inline constexpr int row_position_count = 4 * 13;
+using RowKeys = std::array<std::uint8_t, row_position_count>;
+RowKeys row_keys(const RowTable& rows);
+
 // Sets all 256 entries of scan_to_key from scan_to_key_table.
 void fill_scan_to_key(LayoutBlock& block);
 

@@ -43,7 +43,7 @@ bool has_present_section(const SectionFile& file, int layer) {
 }
 
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         LoadReport* report) {
+                         const RowKeys& keys, LoadReport* report) {
     block.load_layer = layer;
     for (int mode = 0; mode < mode_count; ++mode) {
         // Cleared just before the parser fills them, while they are fresh in the cache.
@@ -57,7 +57,7 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
             continue;
         }
         block.load_mode = mode;
-        parse_section(lines, block, report);
+        parse_section(lines, block, keys, report);
         block.mode_defined[mode_defined_flag[mode]] = 1;
     }
     combine_group_flags(block);
@@ -69,10 +69,11 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
         flag = 0;
     }
     highest_layer = 0;
-    load_layer_sections(file, 0, block, report);
+    const RowKeys keys = row_keys(row_table);
+    load_layer_sections(file, 0, block, keys, report);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer, block, report);
+        load_layer_sections(file, layer, block, keys, report);
     }
     for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {

@@ -36,8 +36,8 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
 bool has_present_section(const SectionFile& file, int layer);
 
 // Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
-// just before its section is read.
+// just before its section is read; keys: row_keys(row_table).
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         LoadReport* report = nullptr);
+                         const RowKeys& keys, LoadReport* report = nullptr);
 
 } // namespace hotaru

@@ -1,7 +1,7 @@
 #include "loader/section_parser.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -16,6 +16,10 @@ namespace {
 
 constexpr int row_count = 4;
 constexpr int positions_per_row = 13;
+// The positions of the four rows one after the other, as a position past the last row ends the
+// parse.
+constexpr int position_count = row_count * positions_per_row;
+static_assert(position_count == row_position_count);
 
 bool is_digit(char16_t character) {
     return character >= u'0' && character <= u'9';
@@ -69,6 +73,109 @@ struct ItemCell {
     }
 };
 
+// The end of the item at `text`: its comma or the end of its line.
+const char16_t* item_end(const char16_t* text, const char16_t* line_end) {
+    while (text != line_end && *text != u',') {
+        ++text;
+    }
+    return text;
+}
+
+// Appends the codes of the characters from `text` on to `target` while each has a code, and
+// returns where that stopped: at the item's comma, at the end of the line, or at whatever the
+// item holds that the full steps of the parse must take. A cell it fills has the rest of its
+// item passed over, as those steps pass it over; a cell full before it starts is left to them.
+const char16_t* codes_until_comma(const char16_t* text, const char16_t* line_end,
+                                  KeyEntry& target) {
+    ItemCell cell(target);
+    if (cell.is_full()) {
+        return text;
+    }
+    for (; text != line_end && *text != u','; ++text) {
+        const OutputCode code = output_code_for(*text);
+        if (code == no_code) {
+            break;
+        }
+        cell.append(code);
+        if (cell.is_full()) {
+            return item_end(text + 1, line_end);
+        }
+    }
+    return text;
+}
+
+// Where the cell of each row position lies in a table, in bytes: made from the keys once a
+// section, in the parser's own memory, so that no code stored makes them be read again and an
+// item's cell is one addition away.
+struct CellOffsets {
+    std::uint16_t bytes[position_count];
+
+    explicit CellOffsets(const RowKeys& keys) {
+        for (int position = 0; position < position_count; ++position) {
+            bytes[position] = static_cast<std::uint16_t>(keys[position] * sizeof(KeyEntry));
+        }
+    }
+    std::int32_t key(int position) const {
+        return static_cast<std::int32_t>(bytes[position] / sizeof(KeyEntry));
+    }
+    KeyEntry& at(KeyEntry* table, int position) const {
+        return *reinterpret_cast<KeyEntry*>(reinterpret_cast<unsigned char*>(table) +
+                                            bytes[position]);
+    }
+};
+
+// Kept out of line: inlined into lay_rows, the run's loop shares the registers with the steps
+// around it and works out its table's address again at every item.
+#if defined(_MSC_VER)
+#define HOTARU_OUT_OF_LINE __declspec(noinline)
+#else
+#define HOTARU_OUT_OF_LINE [[gnu::noinline]]
+#endif
+
+// Where the parse stands: the next unit to read, and the position of the item it belongs to.
+struct ParsePoint {
+    const char16_t* text;
+    int position;
+};
+
+// Stores the run of items from `from` on whose characters all have a code and which end in a
+// comma, short of the last position, each item's cell taken as the steps of lay_rows take it.
+// Returns where it stopped, at anything else (a line end, a digit, a character without a code,
+// a full cell), in the middle of an item too, for those steps to go on from.
+HOTARU_OUT_OF_LINE ParsePoint store_plain_items(ParsePoint from, const char16_t* line_end,
+                                                const CellOffsets& cells, KeyEntry* table) {
+    // Kept in locals: a code stored is a byte, which the compiler must assume could be any of
+    // the caller's variables.
+    const char16_t* text = from.text;
+    int position = from.position;
+    while (position < position_count - 1) {
+        // Items of one character and its comma, in a loop bounded once by the line and the
+        // positions left.
+        const std::ptrdiff_t pairs =
+            std::min<std::ptrdiff_t>((line_end - text) / 2, position_count - 1 - position);
+        const char16_t* const pairs_end = text + 2 * pairs;
+        while (text != pairs_end && text[1] == u',') {
+            const OutputCode code = output_code_for(text[0]);
+            if (code == no_code) {
+                break;
+            }
+            ItemCell(cells.at(table, position)).append(code);
+            text += 2;
+            ++position;
+        }
+        if (position == position_count - 1) {
+            break;
+        }
+        text = codes_until_comma(text, line_end, cells.at(table, position));
+        if (text == line_end || *text != u',') {
+            break;
+        }
+        ++text;
+        ++position;
+    }
+    return {text, position};
+}
+
 // Where the parse notes what it passes over: nowhere without a report, which the resident
 // program never asks for.
 struct Notes {
@@ -84,14 +191,6 @@ struct Notes {
         }
     }
 };
-
-// The end of the item at `text`: its comma or the end of its line.
-const char16_t* item_end(const char16_t* text, const char16_t* line_end) {
-    while (text != line_end && *text != u',') {
-        ++text;
-    }
-    return text;
-}
 
 // The offset of the end of the section text, the end of its last line: the lines from the one
 // at hand on are passed over to find it.
@@ -118,36 +217,25 @@ const char16_t* digit_run_end(const char16_t* text, const char16_t* line_end) {
 
 // Lays the lines on the rows of `table`, the 49 cells of one layer and mode. Returns the key of
 // the last item started.
-std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const Notes& notes) {
-    // The positions of the four rows one after the other, as a position past the last row ends
-    // the parse. The row table is copied, so no code stored makes it be read again.
-    constexpr int position_count = row_count * positions_per_row;
-    std::uint8_t scan_codes[position_count];
-    static_assert(sizeof scan_codes == sizeof row_table);
-    std::memcpy(scan_codes, &row_table, sizeof scan_codes);
+std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_keys,
+                      const Notes& notes) {
+    const CellOffsets cells(row_keys);
     const bool noting = notes.on();
     const char16_t* text = lines.line().data();
     const char16_t* line_end = text + lines.line().size();
     int position = 0;
     for (;;) {
-        // Most items are one character with a code and the comma after it: a run of them short of
-        // the row's last position is stored one item a step, each as the steps below store it.
-        // With a report every item takes those steps, which note what they pass over.
+        // Most items are characters with a code ended by a comma: a run of them short of the last
+        // position is stored in one go (store_plain_items). With a report every item takes the
+        // steps below, which note what they pass over.
         if (!noting) {
-            const int row_last = position - position % positions_per_row + positions_per_row - 1;
-            while (position < row_last && line_end - text >= 2) {
-                const OutputCode code = output_code_for(text[0]);
-                if (code == no_code || text[1] != u',') {
-                    break;
-                }
-                ItemCell(table[scan_to_key_table[scan_codes[position]]]).append(code);
-                text += 2;
-                ++position;
-            }
+            const ParsePoint stopped = store_plain_items({text, position}, line_end, cells, table);
+            text = stopped.text;
+            position = stopped.position;
         }
         // Every item, an empty one too, starts by selecting the key of its position. The key
-        // comes from the program's own table and is kept here.
-        const std::int32_t key = scan_to_key_table[scan_codes[position]];
+        // comes from the program's own tables and is kept here.
+        const std::int32_t key = cells.key(position);
         ItemCell target(table[key]);
         if (noting && key == no_key && text != line_end && *text != u',') {
             notes.note(ParseFindingKind::item_without_key, offset_of(lines, text),
@@ -256,7 +344,8 @@ std::optional<LoadingTable> loading_table(LayoutBlock& block) {
 
 } // namespace
 
-void parse_section(SectionLines& lines, LayoutBlock& block, LoadReport* report) {
+void parse_section(SectionLines& lines, LayoutBlock& block, const RowKeys& keys,
+                   LoadReport* report) {
     const std::optional<LoadingTable> table = loading_table(block);
     if (!table) {
         return;
@@ -264,7 +353,7 @@ void parse_section(SectionLines& lines, LayoutBlock& block, LoadReport* report) 
     // load_key, which only shows the key of the item being read and which nothing reads, is
     // stored once, with the last item's key.
     const Notes notes{report, table->layer, table->mode};
-    block.load_key = lay_rows(lines, table->cells, notes);
+    block.load_key = lay_rows(lines, table->cells, keys, notes);
 }
 
 } // namespace hotaru

@@ -204,26 +204,32 @@ bool in_set(std::uint64_t set, char16_t c) {
 }
 
 // The first unit at or after `at` that is in `stops`, some of LF, CR, '=' and NUL, or `size`.
-// Eight units at a time are passed over while none of them is any of those four; most of a line
-// is none.
+// Sixteen units at a time, then eight, are passed over while none of them is any of those four;
+// most of a line is none.
 std::size_t find_stop(const char16_t* data, std::size_t at, std::size_t size, std::uint64_t stops) {
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i line_feed = _mm_set1_epi16(u'\n');
-    const __m128i carriage_return = _mm_set1_epi16(u'\r');
+    // A unit below U+000E (LF, CR and NUL among them) or '=': two tests where one for each of
+    // the four would take four. The few other units below U+000E are passed over one by one.
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i below_controls_end = _mm_set1_epi16(static_cast<short>(0x800E));
     const __m128i equals = _mm_set1_epi16(u'=');
-    const __m128i nul = _mm_setzero_si128();
+    // All ones in the lane of each of the eight units from `from` that may be a stop.
+    const auto candidates = [&](std::size_t from) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        return _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(units, sign), below_controls_end),
+                            _mm_cmpeq_epi16(units, equals));
+    };
+    // Packed to a byte a unit, so that the mask has a bit a unit.
     while (size - at >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, line_feed),
-                                      _mm_cmpeq_epi16(units, carriage_return)),
-                         _mm_or_si128(_mm_cmpeq_epi16(units, equals), _mm_cmpeq_epi16(units, nul)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        const bool sixteen = size - at >= 16;
+        const __m128i second = sixteen ? candidates(at + 8) : _mm_setzero_si128();
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), second)));
         if (mask == 0) {
-            at += 8;
+            at += sixteen ? 16 : 8;
             continue;
         }
-        at += static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        at += static_cast<std::size_t>(std::countr_zero(mask));
         if (in_set(stops, data[at])) {
             return at;
         }
@@ -467,13 +473,18 @@ void SectionLines::advance() {
         offset_ += line_.size() + 1;
     }
     line_ = {};
+    const char16_t* const data = lines_.data();
+    std::size_t end = next_;
+    while (next_ < lines_.size()) {
+        end = find_stop(data, next_, lines_.size(), line_ends | unit_bit(u'=') | unit_bit(u'\0'));
+        // An empty line hands out nothing and leaves the filter as it was: passed over here.
+        if (end != next_ || !in_set(line_ends, data[end])) {
+            break;
+        }
+        end = ++next_;
+    }
     // Most lines are handed out as they stand: nothing to trim at either end, no comment mark, no
     // '=' and no NUL, and room for all of them. Any other line goes through the filter.
-    const char16_t* const data = lines_.data();
-    const std::size_t end =
-        next_ < lines_.size()
-            ? find_stop(data, next_, lines_.size(), line_ends | unit_bit(u'=') | unit_bit(u'\0'))
-            : next_;
     if (end > next_ && (end == lines_.size() || in_set(line_ends, data[end])) &&
         !is_blank(data[next_]) && data[next_] != u';' && !is_blank(data[end - 1]) &&
         end - next_ + 2 <= room_) {
@@ -487,6 +498,10 @@ void SectionLines::advance() {
         }
         return;
     }
+    take_through_filter();
+}
+
+void SectionLines::take_through_filter() {
     LineWalk walk{lines_, next_};
     SectionLineFilter filter{after_empty_key_};
     // A line is taken while the buffer has room for a unit of it, its NUL and the final NUL.

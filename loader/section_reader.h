@@ -84,6 +84,9 @@ class SectionLines {
     void advance();
 
   private:
+    // The next line the filter lets through, from next_ on.
+    void take_through_filter();
+
     std::u16string_view lines_; // the text up to the body's end
     std::size_t next_ = 0;      // where the next line of the body starts
     std::size_t room_ = 0;      // units of the buffer not yet taken

@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.load_mode = mode;
     highest_layer = highest_before;
 
-    parse_section(lines, after);
+    parse_section(lines, after, row_keys(row_table));
 
     if (highest_layer < highest_before || highest_layer > max_layer) {
         fail("highest_layer only grows and stays within 0..50");

@@ -108,7 +108,7 @@ TEST(NicolaLayout, EverySectionGivesTheArrangement) {
         block->load_mode = row.mode;
         highest_layer = 0;
         SectionLines lines = section_lines(file, row.section, section_buffer_units);
-        parse_section(lines, *block);
+        parse_section(lines, *block, row_keys(row_table));
 
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             const int key = row.first_key + static_cast<int>(i);

@@ -92,7 +92,7 @@ Codes repeated_code(std::uint8_t code, int times) {
 }
 
 // The key index of every position of the row table as stored, before any exchange.
-constexpr int row_keys[4][13] = {
+constexpr int key_of_position[4][13] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 35},
     {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 36},
     {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 48},
@@ -113,7 +113,7 @@ class SectionParser : public testing::Test {
         block_->load_mode = mode;
         const SectionFile file = file_with_section(lines);
         SectionLines section = section_lines(file, u"s", section_buffer_units);
-        parse_section(section, *block_);
+        parse_section(section, *block_, row_keys(row_table));
     }
 
     Codes cell_codes(int key, int layer = 0, int mode = 0) const {
@@ -217,7 +217,7 @@ TEST_F(SectionParser, LinesFillRowsAndItemsFillPositions) {
         std::map<int, Codes> expected;
         for (const Placement& placement : row_case.placements) {
             for (std::size_t position = 0; position < placement.characters.size(); ++position) {
-                Codes& codes = expected[row_keys[placement.row][position]];
+                Codes& codes = expected[key_of_position[placement.row][position]];
                 codes = codes + codes_of(placement.characters.substr(position, 1));
             }
         }
