@@ -124,56 +124,106 @@ struct CellOffsets {
     }
 };
 
-// Kept out of line: inlined into lay_rows, the run's loop shares the registers with the steps
-// around it and works out its table's address again at every item.
+// A function the compiler is not to inline into its callers.
 #if defined(_MSC_VER)
 #define HOTARU_OUT_OF_LINE __declspec(noinline)
 #else
 #define HOTARU_OUT_OF_LINE [[gnu::noinline]]
 #endif
 
-// Where the parse stands: the next unit to read, and the position of the item it belongs to.
+// Where the parse stands: the line at hand up to its end, the next unit to read in it, and the
+// position of the item that unit belongs to.
 struct ParsePoint {
     const char16_t* text;
+    const char16_t* line_end;
     int position;
 };
 
+enum class LineStep { next_row, section_end, past_last_row };
+
+struct NextLine {
+    LineStep step;
+    ParsePoint at; // the start of the next line and its row, with next_row
+};
+
+// Takes the section's next line, which starts the row after the one of `position`.
+NextLine take_next_line(SectionLines& lines, int position) {
+    lines.advance();
+    if (lines.line().empty()) {
+        return {LineStep::section_end, {}};
+    }
+    const int row_start = position + positions_per_row - position % positions_per_row;
+    if (row_start == position_count) {
+        return {LineStep::past_last_row, {}};
+    }
+    const char16_t* const text = lines.line().data();
+    return {LineStep::next_row, {text, text + lines.line().size(), row_start}};
+}
+
+// How a run of plain items ended: at something the full steps of lay_rows must take, or with the
+// section or its rows.
+enum class RunEnd { full_steps, section_end, past_last_row };
+
+struct Run {
+    RunEnd end;
+    ParsePoint at; // where the full steps go on, with full_steps; the last item's position else
+};
+
 // Stores the run of items from `from` on whose characters all have a code and which end in a
-// comma, short of the last position, each item's cell taken as the steps of lay_rows take it.
-// Returns where it stopped, at anything else (a line end, a digit, a character without a code,
-// a full cell), in the middle of an item too, for those steps to go on from.
-HOTARU_OUT_OF_LINE ParsePoint store_plain_items(ParsePoint from, const char16_t* line_end,
-                                                const CellOffsets& cells, KeyEntry* table) {
+// comma or the line, line after line, short of the last position, each item's cell taken as the
+// steps of lay_rows take it. Stops at anything else (a digit, a character without a code, a full
+// cell, the last position), in the middle of an item too, for those steps to go on from. Out of
+// line: inlined into lay_rows, its loop would share the registers with the steps there and work
+// out the table's address again at every item.
+HOTARU_OUT_OF_LINE Run store_plain_items(ParsePoint from, SectionLines& lines,
+                                         const CellOffsets& cells, KeyEntry* table) {
     // Kept in locals: a code stored is a byte, which the compiler must assume could be any of
     // the caller's variables.
     const char16_t* text = from.text;
+    const char16_t* line_end = from.line_end;
     int position = from.position;
-    while (position < position_count - 1) {
-        // Items of one character and its comma, in a loop bounded once by the line and the
-        // positions left.
-        const std::ptrdiff_t pairs =
-            std::min<std::ptrdiff_t>((line_end - text) / 2, position_count - 1 - position);
-        const char16_t* const pairs_end = text + 2 * pairs;
-        while (text != pairs_end && text[1] == u',') {
-            const OutputCode code = output_code_for(text[0]);
-            if (code == no_code) {
+    for (;;) {
+        while (position < position_count - 1) {
+            // Items of one character and its comma, in a loop bounded once by the line and the
+            // positions left.
+            const std::ptrdiff_t pairs =
+                std::min<std::ptrdiff_t>((line_end - text) / 2, position_count - 1 - position);
+            const char16_t* const pairs_end = text + 2 * pairs;
+            while (text != pairs_end && text[1] == u',') {
+                const OutputCode code = output_code_for(text[0]);
+                if (code == no_code) {
+                    break;
+                }
+                ItemCell(cells.at(table, position)).append(code);
+                text += 2;
+                ++position;
+            }
+            if (position == position_count - 1) {
                 break;
             }
-            ItemCell(cells.at(table, position)).append(code);
-            text += 2;
+            text = codes_until_comma(text, line_end, cells.at(table, position));
+            if (text == line_end || *text != u',') {
+                break;
+            }
+            ++text;
             ++position;
         }
-        if (position == position_count - 1) {
+        if (text != line_end) {
+            return {RunEnd::full_steps, {text, line_end, position}};
+        }
+        const NextLine next = take_next_line(lines, position);
+        switch (next.step) {
+        case LineStep::section_end:
+            return {RunEnd::section_end, {text, line_end, position}};
+        case LineStep::past_last_row:
+            return {RunEnd::past_last_row, {text, line_end, position}};
+        case LineStep::next_row:
             break;
         }
-        text = codes_until_comma(text, line_end, cells.at(table, position));
-        if (text == line_end || *text != u',') {
-            break;
-        }
-        ++text;
-        ++position;
+        text = next.at.text;
+        line_end = next.at.line_end;
+        position = next.at.position;
     }
-    return {text, position};
 }
 
 // Where the parse notes what it passes over: nowhere without a report, which the resident
@@ -225,13 +275,17 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
     const char16_t* line_end = text + lines.line().size();
     int position = 0;
     for (;;) {
-        // Most items are characters with a code ended by a comma: a run of them short of the last
-        // position is stored in one go (store_plain_items). With a report every item takes the
-        // steps below, which note what they pass over.
+        // Most items are characters with a code ended by a comma or the line: runs of them are
+        // stored in one go (store_plain_items). With a report every item takes the steps below,
+        // which note what they pass over.
         if (!noting) {
-            const ParsePoint stopped = store_plain_items({text, position}, line_end, cells, table);
-            text = stopped.text;
-            position = stopped.position;
+            const Run run = store_plain_items({text, line_end, position}, lines, cells, table);
+            if (run.end != RunEnd::full_steps) {
+                return cells.key(run.at.position);
+            }
+            text = run.at.text;
+            position = run.at.position;
+            line_end = run.at.line_end;
         }
         // Every item, an empty one too, starts by selecting the key of its position. The key
         // comes from the program's own tables and is kept here.
@@ -243,21 +297,20 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
         }
         for (;;) {
             if (text == line_end) {
-                lines.advance();
-                if (lines.line().empty()) {
+                const NextLine next = take_next_line(lines, position);
+                if (next.step == LineStep::section_end) {
                     return key;
                 }
-                text = lines.line().data();
-                line_end = text + lines.line().size();
-                // The next line starts the next row.
-                position += positions_per_row - position % positions_per_row;
-                if (position == position_count) {
+                if (next.step == LineStep::past_last_row) {
                     if (noting) {
                         const std::size_t from = lines.offset();
                         notes.note(ParseFindingKind::beyond_last_row, from, text_end(lines) - from);
                     }
                     return key;
                 }
+                text = next.at.text;
+                line_end = next.at.line_end;
+                position = next.at.position;
                 break;
             }
             const char16_t character = *text;

@@ -219,21 +219,31 @@ std::size_t find_stop(const char16_t* data, std::size_t at, std::size_t size, st
         return _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(units, sign), below_controls_end),
                             _mm_cmpeq_epi16(units, equals));
     };
-    // Packed to a byte a unit, so that the mask has a bit a unit.
-    while (size - at >= 8) {
-        const bool sixteen = size - at >= 16;
-        const __m128i second = sixteen ? candidates(at + 8) : _mm_setzero_si128();
-        const auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), second)));
-        if (mask == 0) {
-            at += sixteen ? 16 : 8;
-            continue;
+    // Passes over `width` units at a time while none of them may be a stop; true at a stop.
+    // `candidates_mask` packs the candidates to a byte a unit, so that its mask has a bit a unit.
+    const auto scan = [&](std::size_t width, auto candidates_mask) {
+        while (size - at >= width) {
+            const auto mask = static_cast<unsigned>(candidates_mask());
+            if (mask == 0) {
+                at += width;
+                continue;
+            }
+            at += static_cast<std::size_t>(std::countr_zero(mask));
+            if (in_set(stops, data[at])) {
+                return true;
+            }
+            ++at;
         }
-        at += static_cast<std::size_t>(std::countr_zero(mask));
-        if (in_set(stops, data[at])) {
-            return at;
-        }
-        ++at;
+        return false;
+    };
+    if (scan(16,
+             [&] {
+                 return _mm_movemask_epi8(_mm_packs_epi16(candidates(at), candidates(at + 8)));
+             }) ||
+        scan(8, [&] {
+            return _mm_movemask_epi8(_mm_packs_epi16(candidates(at), _mm_setzero_si128()));
+        })) {
+        return at;
     }
 #endif
     while (at < size && !in_set(stops, data[at])) {
