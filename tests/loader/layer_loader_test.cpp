@@ -303,6 +303,8 @@ TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
     for (int i = 0; i < 55; ++i) {
         long_kana += "か";
     }
+    // A full row of one-character items.
+    const std::string thirteen_kana = "あ,い,う,え,お,か,き,く,け,こ,さ,し,す\n";
     // A line of `units` units that ends in "か" (the buffer holds 4096 with the two final NULs).
     const auto long_line = [](std::size_t units) { return std::string(units - 1, 'x') + "か\n"; };
     const std::vector<std::string> bodies = {
@@ -328,9 +330,18 @@ TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
         "あ,い,う,え,お,か,き,く,け,こ,さ,し,す,せ,そ\nた\n", // more items than the row has
         "あ\nい\nう\nえ\nお\nか \n",                          // text after the fourth row
         "あ,い\n[no header\nか\n",                            // an unclosed bracket is a line
-        "\r\n\r\n",                                           // only line ends
-        long_line(4092),                                      // well within the buffer
-        long_line(4093),                                      // within the buffer
+        "ｋａ,ｓｈｉ,あ,ｔｓｕ\nい,ｋｙａ\n",                 // items of several characters
+        "あ,い,\nう,,\n,\n",                                  // commas at the ends of lines
+        long_kana + "7,き\nく\n",                             // a digit in a full cell's rest
+        "あ,い" + std::string(12, ',') + "う\nえ\n",          // commas into the next row
+        // five full rows, and five short ones: the fifth lies past the last row
+        thirteen_kana + thirteen_kana + thirteen_kana + thirteen_kana + thirteen_kana,
+        "あ,い\nう,え\nお,か\nき,く\nけ,こ\n",
+        // the last row's comma after its last position
+        thirteen_kana + thirteen_kana + thirteen_kana + "あ,い,う,え,お,か,き,く,け,こ,さ,し,す,",
+        "\r\n\r\n",      // only line ends
+        long_line(4092), // well within the buffer
+        long_line(4093), // within the buffer
         long_line(4094), // the longest line the buffer holds whole
         long_line(5000), // cut before "か"
     };
