@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
 
 namespace hotaru::e2e {
@@ -116,6 +119,39 @@ inline std::string utf8(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                         nullptr, nullptr);
     return bytes;
+}
+
+// Whether the block comes to show conversion on (1) or off (0). The program writes hook_enabled
+// right before it calls enableHook; the call itself follows within moments.
+inline bool conversion_becomes(int state) {
+    const bool reached = wait_until([state] {
+        auto block = read_block();
+        return block && block->hook_enabled == state;
+    });
+    pump_messages_for(300);
+    return reached;
+}
+
+// The resident program started in `folder` with `settings` and the shipped NICOLA layout; null
+// when its main window does not come up.
+inline std::unique_ptr<Program> start_with_nicola(const ScratchFolder& folder,
+                                                  std::string_view settings) {
+    write_settings(folder, settings);
+    copy_into(folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
+    auto program = std::make_unique<Program>(folder);
+    if (wait_for_main_window(*program) == nullptr) {
+        return nullptr;
+    }
+    return program;
+}
+
+// Tells the program, if there is one, to exit, and waits for it.
+inline void exit_program(std::unique_ptr<Program>& program) {
+    if (program) {
+        post_command(*program, IDM_EXIT);
+        wait_for_exit(*program);
+    }
+    program.reset();
 }
 
 } // namespace hotaru::e2e

@@ -244,21 +244,12 @@ struct HostedHookLibrary {
     HostedHookLibrary& operator=(const HostedHookLibrary&) = delete;
 };
 
-bool conversion_becomes(int state) {
-    return wait_until([state] {
-        auto block = read_block();
-        return block && block->hook_enabled == state;
-    });
-}
-
 class ImeContexts : public testing::TestWithParam<Context> {
   protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<ScratchFolder>(HookLibrary::real);
-        write_settings(*folder, settings);
-        copy_into(*folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
-        program = std::make_unique<Program>(*folder);
-        ASSERT_NE(wait_for_main_window(*program), nullptr);
+        program = start_with_nicola(*folder, settings);
+        ASSERT_NE(program, nullptr);
         ASSERT_TRUE(conversion_becomes(1));
         post_command(*program, IDM_PAUSE); // the program's own hook off; the block stays
         ASSERT_TRUE(conversion_becomes(0));
@@ -276,11 +267,7 @@ class ImeContexts : public testing::TestWithParam<Context> {
     static void TearDownTestSuite() {
         hook.reset();
         field.reset();
-        if (program) {
-            post_command(*program, IDM_EXIT);
-            wait_for_exit(*program);
-        }
-        program.reset();
+        exit_program(program);
         folder.reset();
     }
     void SetUp() override {

@@ -140,25 +140,12 @@ std::string first_difference(const std::wstring& got, const std::wstring& expect
            utf8(std::wstring(at.second, expected.end()).substr(0, 12)) + "\"";
 }
 
-// The program writes hook_enabled right before it calls enableHook; the call itself follows
-// within moments.
-bool conversion_becomes(int state) {
-    const bool reached = wait_until([state] {
-        auto block = read_block();
-        return block && block->hook_enabled == state;
-    });
-    pump_messages_for(300);
-    return reached;
-}
-
 class Typing : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<ScratchFolder>(HookLibrary::real_with_test_entry);
-        write_settings(*folder, settings);
-        copy_into(*folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
-        program = std::make_unique<Program>(*folder);
-        ASSERT_NE(wait_for_main_window(*program), nullptr);
+        program = start_with_nicola(*folder, settings);
+        ASSERT_NE(program, nullptr);
         ASSERT_TRUE(conversion_becomes(1));
         pump_messages_for(1000); // the new tray icon settles
         // One field for every test: under Wine without a window manager, a top-level window
@@ -168,11 +155,7 @@ class Typing : public testing::Test {
     }
     static void TearDownTestSuite() {
         field.reset();
-        if (program) {
-            post_command(*program, IDM_EXIT);
-            wait_for_exit(*program);
-        }
-        program.reset();
+        exit_program(program);
         folder.reset();
     }
     void SetUp() override {
