@@ -1,6 +1,7 @@
 // The record shared with the hook library through the section "KeyboardLayoutEmulatorHotaru",
 // and the two tables of the executable that give its key positions and settings their meaning.
-// Platform-free: no Win32 header, so the hook engine and the native tests use the same layout.
+// Platform-free: no Win32 header, so the conversion engine and the native tests use the same
+// layout.
 #pragma once
 
 #include <array>

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <optional>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 #include "hook/ime_watcher_win32.h"
 #include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
 namespace hotaru {
 

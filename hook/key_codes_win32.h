@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
 namespace hotaru {
 

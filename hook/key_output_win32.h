@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
 namespace hotaru {
 

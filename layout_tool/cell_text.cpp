@@ -3,7 +3,7 @@
 #include <array>
 
 #include "block/output_code.h"
-#include "hook/engine/kana_output.h"
+#include "engine/kana_output.h"
 
 namespace hotaru {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
 namespace hotaru {
 

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "block/output_code.h"
-#include "hook/engine/kana_output.h"
+#include "engine/kana_output.h"
 
 namespace hotaru {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "block/layout_block.h"
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
 namespace hotaru {
 

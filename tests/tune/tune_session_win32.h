@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/engine_fixture.h"
 #include "tests/harness/e2e_harness_win32.h"
 #include "tests/harness/typed_keys_win32.h"
-#include "tests/hook/engine_fixture.h"
 #include "tests/tune/typist.h"
 #include "tune/tune_ids.h"
 

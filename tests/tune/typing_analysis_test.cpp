@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/hook/engine_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/tune/typist.h"
 #include "tune/passages.h"
 #include "tune/typing_analysis.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "block/layout_block.h"
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 #include "tune/typing_analysis.h"
 
 namespace hotaru::testing_typist {

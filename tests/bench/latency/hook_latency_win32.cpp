@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
 

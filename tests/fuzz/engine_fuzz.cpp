@@ -20,9 +20,9 @@
 #include <cstring>
 #include <memory>
 
-#include "hook/engine/conversion_engine.h"
-#include "hook/engine/engine_inspection.h"
-#include "tests/hook/engine_fixture.h"
+#include "engine/conversion_engine.h"
+#include "engine/engine_inspection.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace hotaru {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "block/layout_block.h"
 #include "block/output_code.h"
-#include "hook/engine/conversion_engine.h"
-#include "hook/engine/kana_output.h"
+#include "engine/conversion_engine.h"
+#include "engine/kana_output.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
 

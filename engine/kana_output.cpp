@@ -1,4 +1,4 @@
-#include "hook/engine/kana_output.h"
+#include "engine/kana_output.h"
 
 #include <array>
 #include <string_view>

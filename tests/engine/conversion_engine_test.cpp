@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "hook/engine/conversion_engine.h"
-#include "hook/engine/engine_inspection.h"
-#include "hook/engine/kana_output.h"
-#include "tests/hook/engine_fixture.h"
+#include "engine/conversion_engine.h"
+#include "engine/engine_inspection.h"
+#include "engine/kana_output.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace hotaru {
 namespace {

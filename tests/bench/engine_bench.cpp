@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hook/engine/conversion_engine.h"
-#include "hook/engine/kana_output.h"
-#include "tests/hook/engine_fixture.h"
+#include "engine/conversion_engine.h"
+#include "engine/kana_output.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace hotaru {
 namespace {

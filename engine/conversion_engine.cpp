@@ -1,14 +1,14 @@
-#include "hook/engine/conversion_engine.h"
+#include "engine/conversion_engine.h"
 
+#include "engine/engine_inspection.h"
 #include <cstdlib>
 #include <new>
-#include "hook/engine/engine_inspection.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "hook/engine/kana_output.h"
+#include "engine/kana_output.h"
 
 namespace hotaru {
 
