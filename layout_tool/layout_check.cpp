@@ -413,13 +413,13 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     const SectionFile file = decode_section_file(bytes, end);
     const std::vector<SectionListing> listings = list_sections(file);
     auto block = std::make_unique<LayoutBlock>();
-    initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
+    fill_scan_to_key(*block);
     LoadReport load;
     FilledLayers fresh_block;
-    load_all_layers(file, *block, fresh_block, &load);
+    const int last_layer_read = load_all_layers(
+        file, *block, fresh_block, row_table_for(keyboard.type, keyboard.subtype), &load);
 
     Check check{words, file, listings, load, {}, {}};
-    const int last_layer_read = highest_layer;
 
     // Lines before the first header.
     {

@@ -8,9 +8,7 @@ namespace hotaru {
 LoadedSettings load_current_settings() {
     LoadedSettings loaded;
     loaded.block = std::make_unique<LayoutBlock>();
-    const int type = GetKeyboardType(0);
-    const int subtype = type == japanese_keyboard_type ? GetKeyboardType(1) : 0;
-    initialise_key_tables(*loaded.block, row_table, type, subtype);
+    fill_scan_to_key(*loaded.block);
     loaded.outcome = load_settings(*loaded.block);
     return loaded;
 }
