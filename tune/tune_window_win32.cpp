@@ -23,7 +23,7 @@ constexpr DWORD max_passage_file_bytes = 1024 * 1024;
 // The window's process-wide state.
 struct TuneWindow {
     HWND window = nullptr;
-    LoadedSettings settings;
+    SettingsInEffect settings;          // read again for every analysis
     std::optional<ReplayLayout> replay; // none: the layout cannot be analysed
     std::u16string file_text;           // the text of the passage file, once one is chosen
     Passage passage;
@@ -100,8 +100,12 @@ void show_analysis() {
     }
     const Analysis& analysis = *tune.analysis;
     const ShiftSettings current = current_settings();
-    set_text(IDC_RESULT, L"今の設定（" + setting_text(current.range, continuation_text(current)) +
-                             L"）で正しく打てたかな：" +
+    const std::wstring setting = setting_text(current.range, continuation_text(current));
+    const std::wstring in_effect =
+        tune.settings.source == SettingsSource::resident_program
+            ? L"ほたる64 が使っている" + setting
+            : L"hotaru.ini の" + setting + L"。ほたる64 は起動していません";
+    set_text(IDC_RESULT, L"今の設定（" + in_effect + L"）で正しく打てたかな：" +
                              decimal_text(analysis.judged - analysis.wrong_at_current) + L" / " +
                              decimal_text(analysis.judged) +
                              L"\n打ち間違い（分析から除きました）：違うキー " +
@@ -183,7 +187,25 @@ std::optional<std::vector<unsigned char>> read_passage_file(const wchar_t* path,
     return bytes;
 }
 
+using OpenFileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// GetOpenFileNameW from comdlg32, loaded when the file button is first pressed: the library
+// brings printing libraries along that the tool needs for nothing else.
+OpenFileDialog open_file_dialog() {
+    static const OpenFileDialog function = [] {
+        const HMODULE library = LoadLibraryW(L"comdlg32.dll");
+        return library != nullptr ? reinterpret_cast<OpenFileDialog>(reinterpret_cast<void*>(
+                                        GetProcAddress(library, "GetOpenFileNameW")))
+                                  : nullptr;
+    }();
+    return function;
+}
+
 void choose_passage_file() {
+    const OpenFileDialog open_file = open_file_dialog();
+    if (open_file == nullptr) {
+        return;
+    }
     wchar_t path[MAX_PATH] = L"";
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
@@ -192,7 +214,7 @@ void choose_passage_file() {
     request.lpstrFile = path;
     request.nMaxFile = MAX_PATH;
     request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&request)) {
+    if (!open_file(&request)) {
         return;
     }
     FileEnd end = FileEnd::whole;
@@ -217,28 +239,40 @@ void choose_passage_file() {
     use_passage(tune.file_text);
 }
 
-void run_analysis() {
-    if (!tune.replay) {
-        return;
-    }
-    tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
-    show_analysis();
-}
-
-// The settings file read again, and the layout it names; says so when it cannot be analysed.
+// The settings in effect read again, with the layout; says so when it cannot be analysed.
 void load_layout_and_settings() {
-    tune.settings = load_current_settings();
+    tune.settings = settings_in_effect();
     tune.replay.reset();
-    if (!tune.settings.layout_loaded()) {
-        report_settings_load(tune.settings.outcome, tune.window);
-        set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
-                             L"分析できません。");
+    if (!tune.settings.layout_loaded) {
+        if (tune.settings.source == SettingsSource::resident_program) {
+            set_text(IDC_RESULT, L"ほたる64 に配列定義ファイルが読み込まれていないため、"
+                                 L"分析できません。");
+        } else {
+            report_settings_load(tune.settings.outcome, tune.window);
+            set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
+                                 L"分析できません。");
+        }
     } else if (!has_thumb_shift(*tune.settings.block)) {
         set_text(IDC_RESULT, L"配列定義ファイルに親指シフトの面がないため、分析できません。");
     } else {
         tune.replay = make_replay_layout(*tune.settings.block);
     }
-    EnableWindow(item(IDC_ANALYSE), tune.replay ? TRUE : FALSE);
+}
+
+// The analysis at the settings in effect now: the user may have changed them in the settings
+// dialog since the tool started.
+void run_analysis() {
+    load_layout_and_settings();
+    if (!tune.replay) {
+        // The result says why; nothing of an earlier analysis stays.
+        tune.analysis.reset();
+        show_charts();
+        set_text(IDC_SUGGESTION, L"");
+        EnableWindow(item(IDC_APPLY_SUGGESTION), FALSE);
+        return;
+    }
+    tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+    show_analysis();
 }
 
 void apply_suggestion() {
@@ -265,11 +299,7 @@ void apply_suggestion() {
     }
     if (result == ApplyResult::applied_and_reloaded || result == ApplyResult::applied) {
         // The chart marks the new setting as the current one.
-        load_layout_and_settings();
-        if (tune.replay) {
-            tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
-        }
-        show_analysis();
+        run_analysis();
     }
     const std::wstring suggestion_line = window_text(item(IDC_SUGGESTION));
     set_text(IDC_SUGGESTION,
@@ -296,6 +326,8 @@ void initialise(HWND window) {
     }
     SendMessageW(choice, CB_SETCURSEL, 0, 0);
     load_layout_and_settings();
+    // A layout that cannot be analysed at the start gives no passage to practise.
+    EnableWindow(item(IDC_ANALYSE), tune.replay ? TRUE : FALSE);
     tune.recorder_running = start_key_recorder(window);
     choose_passage();
 }

@@ -1,12 +1,18 @@
 // hotaru-tune end to end under Wine, beside the real resident program: a scripted typist who
 // holds the thumb key well into the next character types a practice passage into the tool,
-// which the default range mistypes; the suggested setting, applied, makes the resident program
+// which the default range mistypes; the range changed in the settings dialog meanwhile is the
+// one the next analysis reports; the suggested setting, applied, makes the resident program
 // type another passage in the same style without a wrong kana into this process's field.
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "resources/resource_ids.h"
+#include "tests/harness/user_input_win32.h"
 #include "tests/tune/tune_session_win32.h"
 #include "tune/passages.h"
 
@@ -16,6 +22,34 @@ namespace {
 int settings_number(const ScratchFolder& folder, const wchar_t* key) {
     const std::wstring value = settings_value(folder, key);
     return value.empty() ? -1 : std::stoi(value);
+}
+
+// Sets the range in the resident program's settings dialog with the slider's Home key (0), as a
+// user would, and closes the dialog with OK; true once the resident program converts with it.
+bool set_range_to_zero_in_settings_dialog(const Program& resident) {
+    post_command(resident, IDM_SETTINGS);
+    const HWND dialog = wait_for_dialog(resident, L"設定 - ほたる");
+    if (dialog == nullptr) {
+        return false;
+    }
+    HWND slider = nullptr;
+    for (HWND page : children_of_class(dialog, L"#32770")) {
+        if (const HWND found = GetDlgItem(page, IDC_RANGE_SLIDER)) {
+            slider = found;
+        }
+    }
+    if (slider == nullptr) {
+        return false;
+    }
+    post_key(slider, VK_HOME);
+    if (!wait_until([&] { return ask(slider, TBM_GETPOS) == 0; })) {
+        return false;
+    }
+    press_button(dialog, IDOK);
+    return wait_until([&] {
+        const auto block = read_block();
+        return block && block->thumb_shift_range == 0;
+    });
 }
 
 TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) {
@@ -38,15 +72,33 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
             << utf8(result) << " / " << utf8(tool.text(IDC_RECORDING_STATE)) << " / "
             << utf8(tool.text(IDC_TYPING_FIELD));
         EXPECT_NE(suggestion.find(L"で誤りなし"), std::wstring::npos) << utf8(suggestion);
+        EXPECT_NE(result.find(L"今の設定（ほたる64 が使っている範囲 50・連続シフトあり）"),
+                  std::wstring::npos)
+            << utf8(result);
         // The default range shifts the kana after a held thumb key: the field shows it.
         const Passage practised = passage_of(*layout, tool.text(IDC_PASSAGE_TEXT));
         EXPECT_NE(tool.text(IDC_TYPING_FIELD), kana_of(practised));
 
-        press_button(tool.window, IDC_APPLY_SUGGESTION);
+        // The user changes the range in the settings dialog; the next analysis of the same
+        // recording is at the range now in effect.
+        ASSERT_TRUE(set_range_to_zero_in_settings_dialog(resident));
+        ASSERT_TRUE(tool.bring_to_front());
+        press_button(tool.window, IDC_ANALYSE);
         ASSERT_TRUE(wait_until([&] {
-            return settings_number(*folder, L"thumb_shift_range") != 50;
-        })) << "the setting was not written: "
-            << utf8(tool.text(IDC_SUGGESTION));
+            return tool.text(IDC_RESULT).find(L"範囲 0・") != std::wstring::npos;
+        })) << utf8(tool.text(IDC_RESULT));
+        const std::wstring at_zero = tool.text(IDC_RESULT);
+        EXPECT_NE(at_zero.find(L"今の設定（ほたる64 が使っている範囲 0・連続シフトあり）"),
+                  std::wstring::npos)
+            << utf8(at_zero);
+        EXPECT_EQ(at_zero.find(L"打てたかな：" + std::to_wstring(practised.kana.size()) + L" / "),
+                  std::wstring::npos)
+            << "at range 0 every overlap shifts, so the held thumb mistypes: " << utf8(at_zero);
+        EXPECT_TRUE(IsWindowEnabled(tool.control(IDC_APPLY_SUGGESTION)));
+
+        press_button(tool.window, IDC_APPLY_SUGGESTION);
+        ASSERT_TRUE(wait_until([&] { return settings_number(*folder, L"thumb_shift_range") > 0; }))
+            << "the setting was not written: " << utf8(tool.text(IDC_SUGGESTION));
     }
     const int range = settings_number(*folder, L"thumb_shift_range");
     EXPECT_GE(range, 71) << "the thumb key overlaps the next character for up to 70%";
