@@ -100,14 +100,14 @@ void show_analysis() {
     }
     const Analysis& analysis = *tune.analysis;
     const ShiftSettings current = current_settings();
-    const std::wstring setting = setting_text(current.range, continuation_text(current));
-    const std::wstring in_effect =
+    const wchar_t* const source =
         tune.settings.source == SettingsSource::resident_program
-            ? L"ほたる64 が使っている" + setting
-            : L"hotaru.ini の" + setting + L"。ほたる64 は起動していません";
-    set_text(IDC_RESULT, L"今の設定（" + in_effect + L"）で正しく打てたかな：" +
+            ? L"\n　ほたる64 が今使っている設定です。"
+            : L"\n　ほたる64 が起動していないので、hotaru.ini の設定です。";
+    set_text(IDC_RESULT, L"今の設定（" + setting_text(current.range, continuation_text(current)) +
+                             L"）で正しく打てたかな：" +
                              decimal_text(analysis.judged - analysis.wrong_at_current) + L" / " +
-                             decimal_text(analysis.judged) +
+                             decimal_text(analysis.judged) + source +
                              L"\n打ち間違い（分析から除きました）：違うキー " +
                              decimal_text(analysis.wrong_keys) + L"・抜けたキー " +
                              decimal_text(analysis.missed_keys) + L"・余分なキー " +

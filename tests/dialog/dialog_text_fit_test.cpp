@@ -1,15 +1,19 @@
-// Every text of every control of the settings dialog, its two pages and the about box fits its
-// control, measured with GetTextExtentPoint32 in the control's own font: the dialogs are made
-// from the program's resources (and its manifest, so the same common controls draw them), the
-// settings dialog by its own procedure, so the pages carry the texts they put in themselves.
-// Every control also lies within its dialog or page.
+// Every text of every control of the settings dialog, its two pages, the about box and
+// hotaru-tune's window fits its control, measured with GetTextExtentPoint32 in the control's own
+// font: the dialogs are made from the programs' resources (and the resident program's manifest,
+// so the same common controls draw them), the settings dialog by its own procedure, so the pages
+// carry the texts they put in themselves. Every control also lies within its dialog or page, and
+// the tune's window fits a 1366 x 768 screen at 120 DPI. The tune's window is measured at 96 and
+// at 144 DPI, each in a process of this test started at that DPI.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "block/shared_section_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "resources/resource_ids.h"
+#include "tune/tune_ids.h"
 
 namespace hotaru {
 namespace {
@@ -203,6 +208,111 @@ TEST(DialogTextFit, AboutBox) {
                                   plain_dialog_procedure, 0);
     expect_texts_fit(box, "about box");
     DestroyWindow(box);
+}
+
+// The DPI a process of this test is started at, for the test of the tune's window; unset in the
+// test run itself.
+constexpr wchar_t expected_dpi_variable[] = L"HOTARU_FIT_TEST_DPI";
+
+// The tune's window from its own resources, its charts blank: the controls and their texts as
+// the template makes them.
+TEST(DialogTextFit, TuneWindowAtTheDpiOfThisProcess) {
+    wchar_t expected[16] = {};
+    if (GetEnvironmentVariableW(expected_dpi_variable, expected, 16) == 0) {
+        GTEST_SKIP() << "run by TuneWindowAt96And144Dpi at each DPI";
+    }
+    const UINT dpi = GetDpiForSystem();
+    ASSERT_EQ(dpi, static_cast<UINT>(std::wcstoul(expected, nullptr, 10)));
+    const HMODULE tune = LoadLibraryExA(HOTARU_TUNE_PATH, nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(tune, nullptr) << "hotaru-tune.exe is not there";
+    WNDCLASSW chart_class{};
+    chart_class.style = CS_GLOBALCLASS;
+    chart_class.lpfnWndProc = DefWindowProcW;
+    chart_class.hInstance = GetModuleHandleW(nullptr);
+    chart_class.lpszClassName = TUNE_CHART_CLASS;
+    RegisterClassW(&chart_class);
+    HWND window =
+        CreateDialogParamW(tune, MAKEINTRESOURCEW(IDD_TUNE), nullptr, plain_dialog_procedure, 0);
+    expect_texts_fit(window, "tune window");
+    RECT frame = {};
+    GetWindowRect(window, &frame);
+    // The window with its frame, as large as it would be at 120 DPI, on a 1366 x 768 screen
+    // whose taskbar takes 48 pixels at 120 DPI.
+    const int width = MulDiv(frame.right - frame.left, 120, static_cast<int>(dpi));
+    const int height = MulDiv(frame.bottom - frame.top, 120, static_cast<int>(dpi));
+    EXPECT_LE(width, 1366) << "at " << dpi << " DPI";
+    EXPECT_LE(height, 768 - 48) << "at " << dpi << " DPI";
+    DestroyWindow(window);
+    FreeLibrary(tune);
+}
+
+// The system DPI that processes started from now on take: the setting in the user's registry,
+// which Wine reads when a process starts. Put back as it was when the record goes.
+struct SystemDpi {
+    std::optional<DWORD> before;
+
+    explicit SystemDpi(DWORD dpi) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels",
+                         RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) {
+            before = value;
+        }
+        set(dpi);
+    }
+    ~SystemDpi() {
+        if (before) {
+            set(*before);
+        } else {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+        }
+    }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+
+    static void set(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
+                        sizeof dpi);
+    }
+};
+
+// This test's executable running TuneWindowAtTheDpiOfThisProcess at `dpi`; its exit code.
+std::optional<DWORD> run_tune_window_test_at(DWORD dpi) {
+    const SystemDpi system_dpi(dpi);
+    SetEnvironmentVariableW(expected_dpi_variable, std::to_wstring(dpi).c_str());
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + path +
+                           L"\" --gtest_brief=1 "
+                           L"--gtest_filter=DialogTextFit.TuneWindowAtTheDpiOfThisProcess";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    SetEnvironmentVariableW(expected_dpi_variable, nullptr);
+    if (!started) {
+        return std::nullopt;
+    }
+    std::optional<DWORD> exit_code;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        exit_code = code;
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exit_code;
+}
+
+TEST(DialogTextFit, TuneWindowAt96And144Dpi) {
+    for (const DWORD dpi : {96u, 144u}) {
+        EXPECT_EQ(run_tune_window_test_at(dpi), std::optional<DWORD>(0))
+            << "the tune's window at " << dpi << " DPI (its failures are printed above)";
+    }
 }
 
 } // namespace

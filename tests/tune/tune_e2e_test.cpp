@@ -72,8 +72,9 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
             << utf8(result) << " / " << utf8(tool.text(IDC_RECORDING_STATE)) << " / "
             << utf8(tool.text(IDC_TYPING_FIELD));
         EXPECT_NE(suggestion.find(L"で誤りなし"), std::wstring::npos) << utf8(suggestion);
-        EXPECT_NE(result.find(L"今の設定（ほたる64 が使っている範囲 50・連続シフトあり）"),
-                  std::wstring::npos)
+        EXPECT_NE(result.find(L"今の設定（範囲 50・連続シフトあり）"), std::wstring::npos)
+            << utf8(result);
+        EXPECT_NE(result.find(L"ほたる64 が今使っている設定です。"), std::wstring::npos)
             << utf8(result);
         // The default range shifts the kana after a held thumb key: the field shows it.
         const Passage practised = passage_of(*layout, tool.text(IDC_PASSAGE_TEXT));
@@ -88,8 +89,7 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
             return tool.text(IDC_RESULT).find(L"範囲 0・") != std::wstring::npos;
         })) << utf8(tool.text(IDC_RESULT));
         const std::wstring at_zero = tool.text(IDC_RESULT);
-        EXPECT_NE(at_zero.find(L"今の設定（ほたる64 が使っている範囲 0・連続シフトあり）"),
-                  std::wstring::npos)
+        EXPECT_NE(at_zero.find(L"今の設定（範囲 0・連続シフトあり）"), std::wstring::npos)
             << utf8(at_zero);
         EXPECT_EQ(at_zero.find(L"打てたかな：" + std::to_wstring(practised.kana.size()) + L" / "),
                   std::wstring::npos)
