@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tune/chart_labels.h"
 #include "tune/tune_ids.h"
 
 namespace hotaru {
@@ -31,9 +32,6 @@ struct Plot {
     int x(int value) const { return frame.left + MulDiv(value, frame.right - frame.left, x_units); }
     int y(int value) const { return frame.bottom - MulDiv(value, frame.bottom - data_top, y_max); }
 };
-
-// The marker labels take one row, or a second one when two labels would meet on the first.
-constexpr int label_rows = 2;
 
 void draw_text(HDC dc, int x, int y, const std::wstring& text, COLORREF colour, UINT align) {
     SetTextColor(dc, colour);
@@ -115,60 +113,6 @@ struct Marker {
     int style;
 };
 
-enum class Side : std::uint8_t { left, right };
-
-// Where a label goes: beside its line on the side it prefers, else on the other; in the first
-// row, else in the second. A place must lie inside the frame and clear of the labels placed
-// before it, and is better when no other marker's line runs through it.
-RECT label_place(HDC dc, const Plot& plot, const Marker& marker, Side preferred,
-                 const std::vector<RECT>& placed, const std::vector<int>& other_lines) {
-    const int line = text_height(dc);
-    const int width = text_width(dc, marker.label);
-    const int gap = std::max(3, line / 4);
-    const Side sides[2] = {preferred, preferred == Side::left ? Side::right : Side::left};
-    std::vector<RECT> candidates;
-    for (int row = 0; row < label_rows; ++row) {
-        const int top = plot.frame.top + 1 + row * (line + 1);
-        for (const Side side : sides) {
-            const int left = side == Side::right ? marker.x + gap : marker.x - gap - width;
-            candidates.push_back({left, top, left + width, top + line});
-        }
-    }
-    const auto fits = [&](const RECT& place) {
-        if (place.left <= plot.frame.left || place.right >= plot.frame.right) {
-            return false;
-        }
-        for (const RECT& other : placed) {
-            if (place.left < other.right + gap && other.left < place.right + gap &&
-                place.top < other.bottom && other.top < place.bottom) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const auto crosses_a_line = [&](const RECT& place) {
-        for (const int x : other_lines) {
-            if (x >= place.left - 1 && x <= place.right + 1) {
-                return true;
-            }
-        }
-        return false;
-    };
-    for (const RECT& place : candidates) {
-        if (fits(place) && !crosses_a_line(place)) {
-            return place;
-        }
-    }
-    for (const RECT& place : candidates) {
-        if (fits(place)) {
-            return place;
-        }
-    }
-    // A frame too narrow for the label: at its left edge, clipped by the chart rather than lost.
-    return {plot.frame.left + 1, candidates.front().top, plot.frame.left + 1 + width,
-            candidates.front().bottom};
-}
-
 struct PlacedMarker {
     Marker marker;
     RECT label;
@@ -186,25 +130,18 @@ std::vector<PlacedMarker> place_markers(HDC dc, const Plot& plot, const ChartCon
                            PS_SOLID});
     }
     markers.push_back({plot.x(current), L"現在 " + decimal_text(current), current_colour, PS_DOT});
-    // Each label prefers the side away from the other marker, so the two stand apart.
-    std::vector<RECT> placed;
-    std::vector<PlacedMarker> result;
+    std::vector<MarkerLabel> labels;
     for (const Marker& marker : markers) {
-        std::vector<int> other_lines;
-        for (const Marker& other : markers) {
-            if (&other != &marker) {
-                other_lines.push_back(other.x);
-            }
-        }
-        const bool other_to_the_right = !other_lines.empty() && other_lines.front() > marker.x;
-        const bool other_to_the_left = !other_lines.empty() && other_lines.front() < marker.x;
-        const Side preferred =
-            other_to_the_right ||
-                    (!other_to_the_left && marker.x > (plot.frame.left + plot.frame.right) / 2)
-                ? Side::left
-                : Side::right;
-        placed.push_back(label_place(dc, plot, marker, preferred, placed, other_lines));
-        result.push_back({marker, placed.back()});
+        labels.push_back({marker.x, text_width(dc, marker.label)});
+    }
+    const int line = text_height(dc);
+    const std::vector<PlacedLabel> places =
+        place_labels(labels, plot.frame.left, plot.frame.right, std::max(3, line / 4));
+    std::vector<PlacedMarker> result;
+    for (std::size_t n = 0; n < markers.size(); ++n) {
+        const int top = plot.frame.top + 1 + places[n].row * (line + 1);
+        result.push_back(
+            {markers[n], {places[n].left, top, places[n].left + labels[n].width, top + line}});
     }
     return result;
 }
