@@ -1,8 +1,9 @@
-// hotaru-tune end to end under Wine, beside the real resident program: a scripted typist who
-// holds the thumb key well into the next character types a practice passage into the tool,
-// which the default range mistypes; the range changed in the settings dialog meanwhile is the
-// one the next analysis reports; the suggested setting, applied, makes the resident program
-// type another passage in the same style without a wrong kana into this process's field.
+// hotaru-tune end to end under Wine, beside the real resident program: its file button opens the
+// file dialog; a scripted typist who holds the thumb key well into the next character types a
+// practice passage into the tool, which the default range mistypes; the range changed in the
+// settings dialog meanwhile is the one the next analysis reports; the suggested setting, applied,
+// makes the resident program type another passage in the same style without a wrong kana into
+// this process's field.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -63,6 +64,22 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
     {
         TuneTool tool(*folder);
         ASSERT_NE(tool.window, nullptr) << "the tool's window did not appear";
+        // The file button opens the system's file dialog, whose library the tool loads only
+        // then; cancelled, it leaves the passage as it was.
+        const std::wstring passage = tool.text(IDC_PASSAGE_TEXT);
+        press_button(tool.window, IDC_PASSAGE_FILE);
+        HWND file_dialog = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            for (HWND window : windows_of(tool.process.dwProcessId, L"#32770")) {
+                if (window != tool.window && IsWindowVisible(window)) {
+                    file_dialog = window;
+                }
+            }
+            return file_dialog != nullptr;
+        })) << "no file dialog";
+        press_button(file_dialog, IDCANCEL);
+        ASSERT_TRUE(wait_until_gone(file_dialog));
+        EXPECT_EQ(tool.text(IDC_PASSAGE_TEXT), passage);
         ASSERT_TRUE(type_and_analyse(tool, *layout, testing_typist::long_hold, 11));
         const std::wstring result = tool.text(IDC_RESULT);
         const std::wstring suggestion = tool.text(IDC_SUGGESTION);
