@@ -278,6 +278,8 @@ LRESULT CALLBACK chart_procedure(HWND chart, UINT message, WPARAM wparam, LPARAM
 
 void register_chart_class(HINSTANCE instance) {
     WNDCLASSW chart_class{};
+    // Drawn whole again at every new size: the plot follows the chart's size.
+    chart_class.style = CS_HREDRAW | CS_VREDRAW;
     chart_class.lpfnWndProc = chart_procedure;
     chart_class.hInstance = instance;
     chart_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);

@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tune/passages.h"
 #include "tune/tune_ids.h"
 #include "tune/tune_settings_win32.h"
+#include "tune/window_layout.h"
 
 namespace hotaru {
 namespace {
@@ -34,6 +37,42 @@ struct TuneWindow {
 };
 
 TuneWindow tune;
+
+// The template's margin around its controls, in dialog units.
+constexpr int template_margin = 7;
+
+// How the controls follow the window's size; every other control stays where it is.
+struct LaidControl {
+    int id;
+    Across across;
+    Down down;
+};
+constexpr LaidControl laid_controls[] = {
+    {IDC_PASSAGE_TEXT, Across::stretches, Down::stays},
+    {IDC_TYPING_FIELD, Across::stretches, Down::stays},
+    {IDC_RECORDING_STATE, Across::stretches, Down::stays},
+    {IDC_RESULT, Across::stretches, Down::stays},
+    {IDC_RANGE_CHART, Across::stretches, Down::upper_chart},
+    {IDC_CHARACTER_FIRST_CAPTION, Across::left_half, Down::below_upper_chart},
+    {IDC_THUMB_FIRST_CAPTION, Across::right_half, Down::below_upper_chart},
+    {IDC_CHARACTER_FIRST_CHART, Across::left_half, Down::lower_charts},
+    {IDC_THUMB_FIRST_CHART, Across::right_half, Down::lower_charts},
+    {IDC_SUGGESTION, Across::stretches, Down::follows_bottom},
+    {IDC_APPLY_SUGGESTION, Across::follows_right, Down::follows_bottom},
+    {IDCANCEL, Across::follows_right, Down::follows_bottom},
+};
+
+// The size the template gives the window, which is also its least, and where its controls
+// stand in it; taken when the window is created. It fits a 1366 x 768 screen at 120 DPI; made
+// larger, the charts grow. A screen too small for it makes the window smaller at its creation:
+// the charts shrink then, so that the buttons below them stay in sight.
+struct FirstLayout {
+    bool taken = false;
+    SIZE client{};
+    SIZE window{};
+    Box boxes[std::size(laid_controls)];
+};
+FirstLayout first_layout;
 
 HWND item(int id) {
     return GetDlgItem(tune.window, id);
@@ -306,6 +345,56 @@ void apply_suggestion() {
              suggestion_line.substr(0, suggestion_line.find(L'\n')) + L"\n" + outcome);
 }
 
+Box box_of(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, tune.window, reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void lay_out(int client_width, int client_height) {
+    if (!first_layout.taken) {
+        return;
+    }
+    const int wider = client_width - first_layout.client.cx;
+    const int taller = client_height - first_layout.client.cy;
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(laid_controls)));
+    for (std::size_t n = 0; n < std::size(laid_controls) && positions != nullptr; ++n) {
+        const LaidControl& control = laid_controls[n];
+        const Box box =
+            laid_out(first_layout.boxes[n], control.across, control.down, wider, taller);
+        positions = DeferWindowPos(positions, item(control.id), nullptr, box.left, box.top,
+                                   box.right - box.left, box.bottom - box.top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (positions != nullptr) {
+        EndDeferWindowPos(positions);
+    }
+    InvalidateRect(tune.window, nullptr, TRUE);
+}
+
+void take_first_layout() {
+    // The template's client area ends one margin beyond its bottom-right control, the close
+    // button, whatever size the window was given.
+    RECT margin{0, 0, template_margin, template_margin};
+    MapDialogRect(tune.window, &margin);
+    const Box close = box_of(item(IDCANCEL));
+    RECT client{};
+    GetClientRect(tune.window, &client);
+    RECT window{};
+    GetWindowRect(tune.window, &window);
+    first_layout.client = {close.right + margin.right, close.bottom + margin.bottom};
+    first_layout.window = {first_layout.client.cx + (window.right - window.left) - client.right,
+                           first_layout.client.cy + (window.bottom - window.top) - client.bottom};
+    for (std::size_t n = 0; n < std::size(laid_controls); ++n) {
+        first_layout.boxes[n] = box_of(item(laid_controls[n].id));
+    }
+    first_layout.taken = true;
+    if (client.right != first_layout.client.cx || client.bottom != first_layout.client.cy) {
+        lay_out(client.right, client.bottom);
+    }
+}
+
 void record(const KeyEvent& key) {
     if (GetFocus() != item(IDC_TYPING_FIELD) || tune.recording.size() == max_recorded_events) {
         return;
@@ -316,6 +405,7 @@ void record(const KeyEvent& key) {
 
 void initialise(HWND window) {
     tune.window = window;
+    take_first_layout();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     SendMessageW(window, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_TUNE))));
@@ -366,6 +456,18 @@ INT_PTR CALLBACK tune_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
         return FALSE; // the focus is in the typing field
     case WM_COMMAND:
         handle_command(LOWORD(wparam), HIWORD(wparam));
+        return TRUE;
+    case WM_SIZE:
+        if (wparam != SIZE_MINIMIZED) {
+            lay_out(LOWORD(lparam), HIWORD(lparam));
+        }
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        // Never smaller than at first: the charts need all of their first size.
+        if (first_layout.taken) {
+            reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {first_layout.window.cx,
+                                                                     first_layout.window.cy};
+        }
         return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wparam) != WA_INACTIVE) {

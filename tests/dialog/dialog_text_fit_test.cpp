@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,10 +147,11 @@ std::vector<Fit> fits_of(HWND control) {
     return {};
 }
 
-// Checks every control of `dialog` (its pages apart, which are checked on their own).
-void expect_texts_fit(HWND dialog, const char* name) {
+// Checks every control of `dialog` (its pages apart, which are checked on their own) within
+// `room`, else within the dialog's client area.
+void expect_texts_fit(HWND dialog, const char* name, std::optional<SIZE> room = std::nullopt) {
     ASSERT_NE(dialog, nullptr) << name;
-    const SIZE area = client_size(dialog);
+    const SIZE area = room ? *room : client_size(dialog);
     int controls = 0;
     for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
@@ -214,6 +216,23 @@ TEST(DialogTextFit, AboutBox) {
 // test run itself.
 constexpr wchar_t expected_dpi_variable[] = L"HOTARU_FIT_TEST_DPI";
 
+// The client area a dialog template gives its window: the template's size in dialog units,
+// mapped with the window's font. A screen too small for a resizable window (Xvfb's at 144 DPI)
+// makes the window smaller than that at its creation.
+SIZE template_area(HMODULE module, int id, HWND window) {
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const auto* bytes =
+        static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
+    // DLGTEMPLATEEX: dlgVer, signature, helpID, exStyle, style, cDlgItems, x, y, cx, cy.
+    short width = 0;
+    short height = 0;
+    std::memcpy(&width, bytes + 22, sizeof width);
+    std::memcpy(&height, bytes + 24, sizeof height);
+    RECT rect{0, 0, width, height};
+    MapDialogRect(window, &rect);
+    return {rect.right, rect.bottom};
+}
+
 // The tune's window from its own resources, its charts blank: the controls and their texts as
 // the template makes them.
 TEST(DialogTextFit, TuneWindowAtTheDpiOfThisProcess) {
@@ -234,13 +253,18 @@ TEST(DialogTextFit, TuneWindowAtTheDpiOfThisProcess) {
     RegisterClassW(&chart_class);
     HWND window =
         CreateDialogParamW(tune, MAKEINTRESOURCEW(IDD_TUNE), nullptr, plain_dialog_procedure, 0);
-    expect_texts_fit(window, "tune window");
+    ASSERT_NE(window, nullptr);
+    const SIZE area = template_area(tune, IDD_TUNE, window);
+    expect_texts_fit(window, "tune window", area);
     RECT frame = {};
     GetWindowRect(window, &frame);
+    const SIZE client = client_size(window);
     // The window with its frame, as large as it would be at 120 DPI, on a 1366 x 768 screen
     // whose taskbar takes 48 pixels at 120 DPI.
-    const int width = MulDiv(frame.right - frame.left, 120, static_cast<int>(dpi));
-    const int height = MulDiv(frame.bottom - frame.top, 120, static_cast<int>(dpi));
+    const int width =
+        MulDiv(area.cx + (frame.right - frame.left) - client.cx, 120, static_cast<int>(dpi));
+    const int height =
+        MulDiv(area.cy + (frame.bottom - frame.top) - client.cy, 120, static_cast<int>(dpi));
     EXPECT_LE(width, 1366) << "at " << dpi << " DPI";
     EXPECT_LE(height, 768 - 48) << "at " << dpi << " DPI";
     DestroyWindow(window);
