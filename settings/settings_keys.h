@@ -1,12 +1,14 @@
 // The keys of hotaru.ini's [parameter] section that the block holds: one row each, read by the
 // settings store, the settings dialog and the tests alike, so that a key's name, field, default
-// and range are written down once. Platform-free.
+// and range are written down once. Platform-free and in this header alone, so that every test
+// fixture takes the defaults from here.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "block/layout_block.h"
@@ -69,13 +71,42 @@ consteval std::size_t setting_row(std::u16string_view name) {
 using SettingSet = std::bitset<setting_count>;
 
 // The value of a flag or number field (a path gives 0).
-std::int32_t setting_value(const LayoutBlock& block, const SettingKey& key);
+inline std::int32_t setting_value(const LayoutBlock& block, const SettingKey& key) {
+    const auto* field = reinterpret_cast<const unsigned char*>(&block) + key.block_offset;
+    std::int32_t value = 0;
+    if (key.kind == SettingKind::flag) {
+        value = *field;
+    } else if (key.kind == SettingKind::number) {
+        std::memcpy(&value, field, sizeof value);
+    }
+    return value;
+}
+
 // Stores a value read for a flag or number key as its kind says (a path is left alone).
-void store_setting(LayoutBlock& block, const SettingKey& key, std::int32_t value);
+inline void store_setting(LayoutBlock& block, const SettingKey& key, std::int32_t value) {
+    auto* field = reinterpret_cast<unsigned char*>(&block) + key.block_offset;
+    if (key.kind == SettingKind::flag) {
+        *field = value != 0 ? 1 : 0;
+    } else if (key.kind == SettingKind::number) {
+        std::memcpy(field, &value, sizeof value);
+    }
+}
+
 // The value a save writes for a flag or number field: a flag as 0 or 1, a number outside the
 // dialog's range as the key's default (another program can write anything into the block).
-std::int32_t checked_setting_value(const LayoutBlock& block, const SettingKey& key);
+inline std::int32_t checked_setting_value(const LayoutBlock& block, const SettingKey& key) {
+    const std::int32_t value = setting_value(block, key);
+    if (key.kind == SettingKind::flag) {
+        return value != 0 ? 1 : 0;
+    }
+    return value >= key.lowest && value <= key.highest ? value : key.default_value;
+}
+
 // Every flag and number key at its default; the path is left alone.
-void store_setting_defaults(LayoutBlock& block);
+inline void store_setting_defaults(LayoutBlock& block) {
+    for (const SettingKey& key : setting_keys) {
+        store_setting(block, key, key.default_value);
+    }
+}
 
 } // namespace hotaru
