@@ -25,8 +25,8 @@ struct SettingsLoadOutcome {
     std::optional<LoadOutcome> layout;
 };
 
-// Reads the twelve keys into the block from the file's own decoding, loading the configured
-// layout file on the way. A file that is there but cannot be read gives every option its
+// Reads every key of the settings table into the block from the file's own decoding, loading the
+// configured layout file on the way. A file that is there but cannot be read gives every option its
 // default and loads no layout. Returns what came of it, for the caller to report once it has
 // finished with the block.
 SettingsLoadOutcome load_settings(LayoutBlock& block);
