@@ -47,9 +47,9 @@ constexpr wchar_t encoding_hint[] =
 constexpr wchar_t unreadable_text[] = L"設定ファイルを読み込めませんでした。";
 constexpr wchar_t unreadable_note[] = L"既定の設定で動作します。";
 constexpr wchar_t exclusions_text[] = L"excluded_programs の設定に使えない名前があります:";
-constexpr wchar_t exclusions_cut_text[] =
-    L"excluded_programs が長すぎます。先頭から 32767 文字に収まる名前までを除外し、それより後の"
-    L"名前は除外しません。";
+constexpr wchar_t exclusions_cut_text[] = L"excluded_programs が長すぎます。先頭から ";
+constexpr wchar_t exclusions_cut_rest[] =
+    L" 文字に収まる名前までを除外し、それより後の名前は除外しません。";
 
 constexpr std::u16string_view pause_hotkey_key = u"pause_hotkey";
 constexpr std::u16string_view excluded_programs_key = u"excluded_programs";
@@ -243,7 +243,8 @@ void report_excluded_programs(HWND owner) {
         }
     }
     if (programs.cut) {
-        text += (text.empty() ? L"" : L"\n\n") + std::wstring(exclusions_cut_text);
+        text += (text.empty() ? L"" : L"\n\n") + std::wstring(exclusions_cut_text) +
+                decimal_text(static_cast<long long>(max_program_list_units)) + exclusions_cut_rest;
     }
     if (show_settings_message(text, MB_ICONWARNING, owner)) {
         settings.reported_exclusions = setting;

@@ -121,6 +121,25 @@ TEST(PauseKey, ACombinationThatCannotBeUsedIsReportedOnce) {
     UnregisterHotKey(nullptr, 7);
 }
 
+// Entries of excluded_programs that exclude no program are named, with why, once; a reload
+// with the same setting tells nothing again.
+TEST(ExcludedPrograms, EntriesThatExcludeNothingAreReportedOnce) {
+    Running run(std::string(layout_line) + "excluded_programs=mstsc;*.exe;C:\\Tools\\\r\n");
+    ASSERT_NE(wait_for_main_window(*run.program), nullptr);
+    HWND box = wait_for_dialog(*run.program, L"ほたる64");
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = message_box_text(box);
+    EXPECT_TRUE(text.starts_with(L"excluded_programs の設定に使えない名前があります:\n*.exe\n"))
+        << "names the entry";
+    EXPECT_NE(text.find(L"\nC:\\Tools\\\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"mstsc"), std::wstring::npos) << "a name without .exe is one";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until_gone(box));
+    post_command(*run.program, IDM_RELOAD);
+    ASSERT_TRUE(settle(*run.program));
+    EXPECT_TRUE(windows_of(run.program->process_id, L"#32770").empty()) << "told once";
+}
+
 // A settings file a user has written in: an OK of the dialog without a change writes nothing,
 // and one changed value changes its line and nothing else, byte for byte.
 TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
