@@ -76,10 +76,10 @@ extern SettingsDialogState settings_dialog_state;
 // The procedure of dialog 133, for DialogBoxParamW.
 INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Loads the edited layout, copies the page controls into the block, saves the settings file
-// (after asking, when it could not be read at the last load); then reports a failed load and a
-// failed save in message boxes modal to the dialog. A layout that fails to load leaves the one
-// in effect, and the page shows its path again.
+// Loads the edited layout, copies the controls the user touched into the block and saves their
+// keys into the settings file; then reports a failed load and a failed save in message boxes
+// modal to the dialog. A layout that fails to load leaves the one in effect, and the page shows
+// its path again.
 void apply_settings();
 // Destroys the pages and ends the dialog with `command` (1 OK, 2 キャンセル).
 void close_settings(WORD command);

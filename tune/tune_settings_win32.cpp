@@ -16,8 +16,8 @@ LoadedSettings load_current_settings() {
 }
 
 ApplyResult apply_shift_setting(int range, Continuation continuation, HWND owner) {
-    // The file is read again now, so that what the settings dialog saved meanwhile stays. A
-    // layout that does not load keeps its path: the save writes the configured one.
+    // The file is read again now, and only the three keys the tool sets are written: whatever
+    // else the file holds stays as it is.
     const LoadedSettings current = load_current_settings();
     if (current.outcome.settings == SettingsRead::unreadable) {
         return ApplyResult::settings_unreadable;
