@@ -87,7 +87,7 @@ inline const KeyEntry& cell(const LayoutBlock& block, int layer, int mode, int k
 }
 
 // Four keyboard rows of thirteen scan codes: item i of line r of a section lands on the key that
-// scan_to_key gives for row_table[r][i].
+// scan_to_key gives for item i of row r of the keyboard's table (row_table_for).
 using RowTable = std::array<std::array<std::uint8_t, 13>, 4>;
 
 inline constexpr RowTable initial_row_table{{

@@ -44,7 +44,7 @@ IntegrityLevel process_integrity(DWORD process_id) {
 
 // The executable file names the user excluded, as the window thread gave them. A fixed buffer:
 // the library allocates nothing.
-constexpr std::size_t excluded_list_units = 4096;
+constexpr std::size_t excluded_list_units = max_program_list_units + 1;
 SRWLOCK exclusions_lock = SRWLOCK_INIT;
 char16_t excluded_list[excluded_list_units] = {};
 
@@ -131,7 +131,8 @@ Injection injection_into(DWORD process_id, const IntegrityLevel& own) {
 
 void store_excluded_programs(std::u16string_view programs) {
     AcquireSRWLockExclusive(&exclusions_lock);
-    const std::size_t units = programs.copy(excluded_list, excluded_list_units - 1);
+    const std::size_t units = whole_names_within(programs, excluded_list_units - 1)
+                                  .copy(excluded_list, excluded_list_units - 1);
     excluded_list[units] = 0;
     ReleaseSRWLockExclusive(&exclusions_lock);
 }

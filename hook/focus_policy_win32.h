@@ -16,7 +16,8 @@ IntegrityLevel own_integrity();
 Injection injection_into(DWORD process_id, const IntegrityLevel& own);
 
 // The executable file names, separated by ';', whose programs the user excluded; kept (up to
-// 4095 units) for is_excluded, which may run on another thread.
+// max_program_list_units units, cut after a whole name) for is_excluded, which may run on
+// another thread.
 void store_excluded_programs(std::u16string_view programs);
 bool is_excluded(DWORD process_id);
 

@@ -3,12 +3,13 @@
 // practice passage into the tool, which the default range mistypes; the range changed in the
 // settings dialog meanwhile is the one the next analysis reports; the suggested setting, applied,
 // makes the resident program type another passage in the same style without a wrong kana into
-// this process's field.
+// this process's field. The resident program's settings dialog, open while the tool applies,
+// shows the applied range, and its OK keeps it.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <commctrl.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -60,6 +61,7 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
     ASSERT_TRUE(conversion_on());
     pump_messages_for(1000); // the tray icon settles
     const auto layout = nicola_block();
+    HWND dialog = nullptr;
 
     {
         TuneTool tool(*folder);
@@ -113,19 +115,36 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
             << "at range 0 every overlap shifts, so the held thumb mistypes: " << utf8(at_zero);
         EXPECT_TRUE(IsWindowEnabled(tool.control(IDC_APPLY_SUGGESTION)));
 
+        // The resident program's settings dialog is open meanwhile, and shows the applied range.
+        post_command(resident, IDM_SETTINGS);
+        dialog = wait_for_dialog(resident, L"設定 - ほたる");
+        ASSERT_NE(dialog, nullptr);
         press_button(tool.window, IDC_APPLY_SUGGESTION);
         ASSERT_TRUE(wait_until([&] { return settings_number(*folder, L"thumb_shift_range") > 0; }))
             << "the setting was not written: " << utf8(tool.text(IDC_SUGGESTION));
     }
     const int range = settings_number(*folder, L"thumb_shift_range");
+    HWND slider = nullptr;
+    for (HWND page : children_of_class(dialog, L"#32770")) {
+        slider = slider != nullptr ? slider : GetDlgItem(page, IDC_RANGE_SLIDER);
+    }
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(wait_until([&] { return ask(slider, TBM_GETPOS) == range; }))
+        << "the dialog shows the range in effect";
+    // OK in the dialog, unchanged, keeps what the tool wrote.
+    const std::string applied = read_file(folder->path / L"hotaru.ini");
+    press_button(dialog, IDOK);
+    ASSERT_TRUE(wait_until_gone(dialog));
+    ASSERT_TRUE(settle(resident));
+    EXPECT_EQ(read_file(folder->path / L"hotaru.ini"), applied);
     EXPECT_GE(range, 71) << "the thumb key overlaps the next character for up to 70%";
-    EXPECT_EQ(settings_number(*folder, L"left_continuation"), 1);
-    EXPECT_EQ(settings_number(*folder, L"right_continuation"), 1);
     EXPECT_EQ(settings_value(*folder, L"layout"), L"layouts\\nicola.hot");
     ASSERT_TRUE(wait_until([&] {
         const auto block = read_block();
         return block && block->thumb_shift_range == range;
     })) << "the resident program did not reload its settings";
+    EXPECT_EQ(read_block()->left_continuation, 1);
+    EXPECT_EQ(read_block()->right_continuation, 1);
 
     TextField field;
     ASSERT_TRUE(field_in_front(field));
