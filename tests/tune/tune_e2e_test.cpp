@@ -159,5 +159,23 @@ TEST(TuneTool, TheSuggestedSettingAppliedTypesTheTypistsStyleWithoutAWrongKana) 
     wait_for_exit(resident);
 }
 
+// Without the resident program, the settings in effect are hotaru.ini's, and the result says so.
+TEST(TuneTool, WithoutTheResidentProgramTheAnalysisTakesTheSettingsFile) {
+    const auto folder = tune_folder();
+    write_settings(*folder, std::string(tune_settings) + "thumb_shift_range=37\r\n"
+                                                         "left_continuation=0\r\n"
+                                                         "right_continuation=0\r\n");
+    TuneTool tool(*folder);
+    ASSERT_NE(tool.window, nullptr) << "the tool's window did not appear";
+    press_button(tool.window, IDC_ANALYSE);
+    ASSERT_TRUE(wait_until([&] { return !tool.text(IDC_SUGGESTION).empty(); }));
+    const std::wstring result = tool.text(IDC_RESULT);
+    EXPECT_NE(result.find(L"今の設定（範囲 37・連続シフトなし）"), std::wstring::npos)
+        << utf8(result);
+    EXPECT_NE(result.find(L"ほたる64 が起動していないので、hotaru.ini の設定です。"),
+              std::wstring::npos)
+        << utf8(result);
+}
+
 } // namespace
 } // namespace hotaru::e2e
