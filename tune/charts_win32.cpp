@@ -60,6 +60,11 @@ int text_height(HDC dc) {
     return metrics.tmHeight;
 }
 
+// The room between a line and its label, and around the plot's labels: a quarter of a line.
+int label_gap(HDC dc) {
+    return std::max(3, text_height(dc) / 4);
+}
+
 int text_width(HDC dc, const std::wstring& text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -72,7 +77,7 @@ Plot make_plot(HDC dc, const RECT& client, int x_units, int y_max, const wchar_t
     const int line = text_height(dc);
     const int half_first = text_width(dc, L"0" + std::wstring(unit)) / 2;
     const int half_last = text_width(dc, L"100" + std::wstring(unit)) / 2;
-    const int gap = std::max(3, line / 4);
+    const int gap = label_gap(dc);
     Plot plot;
     plot.x_units = x_units;
     plot.y_max = y_max;
@@ -93,7 +98,7 @@ void draw_axes(HDC dc, const Plot& plot, int step, const wchar_t* unit) {
     SelectObject(dc, old_pen);
     SelectObject(dc, old_brush);
     DeleteObject(pen);
-    const int gap = std::max(3, text_height(dc) / 4);
+    const int gap = label_gap(dc);
     draw_text(dc, plot.frame.left - gap, plot.data_top - text_height(dc) / 2,
               decimal_text(plot.y_max), label_colour, TA_RIGHT | TA_TOP);
     draw_text(dc, plot.frame.left - gap, plot.frame.bottom, L"0", label_colour,
@@ -136,7 +141,7 @@ std::vector<PlacedMarker> place_markers(HDC dc, const Plot& plot, const ChartCon
     }
     const int line = text_height(dc);
     const std::vector<PlacedLabel> places =
-        place_labels(labels, plot.frame.left, plot.frame.right, std::max(3, line / 4));
+        place_labels(labels, plot.frame.left, plot.frame.right, label_gap(dc));
     std::vector<PlacedMarker> result;
     for (std::size_t n = 0; n < markers.size(); ++n) {
         const int top = plot.frame.top + 1 + places[n].row * (line + 1);
@@ -152,7 +157,7 @@ void leave_room_for_labels(HDC dc, Plot& plot, const std::vector<PlacedMarker>& 
     for (const PlacedMarker& placed : markers) {
         lowest = std::max(lowest, static_cast<int>(placed.label.bottom));
     }
-    plot.data_top = lowest + std::max(3, text_height(dc) / 4);
+    plot.data_top = lowest + label_gap(dc);
 }
 
 void draw_markers(HDC dc, const Plot& plot, const std::vector<PlacedMarker>& markers) {
