@@ -58,7 +58,7 @@ std::vector<std::wstring> screen_lines(HANDLE buffer) {
 }
 
 struct Case {
-    const wchar_t* arguments;
+    std::wstring arguments;
     long exit_code;
     std::vector<std::wstring> lines;
 };
@@ -91,8 +91,8 @@ TEST_F(LayoutToolConsole, ShowsItsTextOnTheConsoleWhateverTheCodePage) {
     for (const UINT code_page : {932u, 437u}) {
         ASSERT_TRUE(SetConsoleOutputCP(code_page));
         for (const Case& run : cases) {
-            SCOPED_TRACE(testing::PrintToString(std::to_string(code_page)));
-            SCOPED_TRACE(testing::PrintToString(std::wstring(run.arguments)));
+            SCOPED_TRACE("code page " + std::to_string(code_page));
+            SCOPED_TRACE(testing::PrintToString(run.arguments));
             HANDLE buffer = CreateConsoleScreenBuffer(
                 GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                 CONSOLE_TEXTMODE_BUFFER, nullptr);
