@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -201,6 +202,35 @@ std::u16string fitting_start(std::u16string_view text, double room, double font_
     return start;
 }
 
+bool latin_letter(char16_t c) {
+    const char16_t folded = c >= u'Ａ' && c <= u'ｚ' ? static_cast<char16_t>(c - 0xFEE0) : c;
+    return (folded >= u'A' && folded <= u'Z') || (folded >= u'a' && folded <= u'z');
+}
+
+// Where a text breaks into two lines that fit `room` at `font_size`: the break with the
+// narrower longer line, and one outside a run of Latin letters (a key name such as Esc, a
+// romaji syllable) before one inside it. Nothing when no break fits.
+std::optional<std::size_t> line_break(std::u16string_view text, double font_size, double room) {
+    std::optional<std::size_t> best;
+    double best_width = 0;
+    bool best_inside_word = false;
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        const double wider = std::max(text_width(text.substr(0, at), font_size),
+                                      text_width(text.substr(at), font_size));
+        const bool inside_word = latin_letter(text[at - 1]) && latin_letter(text[at]);
+        if (wider > room) {
+            continue;
+        }
+        if (!best || (best_inside_word && !inside_word) ||
+            (inside_word == best_inside_word && wider < best_width)) {
+            best = at;
+            best_width = wider;
+            best_inside_word = inside_word;
+        }
+    }
+    return best;
+}
+
 // Smaller text first, then two lines, then two lines cut with an ellipsis.
 FittedText fitted(std::u16string_view text, double natural_size, double room) {
     for (double size = natural_size; size >= least_one_line_size; --size) {
@@ -208,12 +238,11 @@ FittedText fitted(std::u16string_view text, double natural_size, double room) {
             return {{std::u16string(text)}, size, false};
         }
     }
-    const std::size_t half = (text.size() + 1) / 2;
-    const std::u16string_view first = text.substr(0, half);
-    const std::u16string_view second = text.substr(half);
     for (double size = largest_two_line_size; size >= least_two_line_size; --size) {
-        if (text_width(first, size) <= room && text_width(second, size) <= room) {
-            return {{std::u16string(first), std::u16string(second)}, size, false};
+        if (const std::optional<std::size_t> at = line_break(text, size, room)) {
+            return {{std::u16string(text.substr(0, *at)), std::u16string(text.substr(*at))},
+                    size,
+                    false};
         }
     }
     const double size = least_two_line_size;

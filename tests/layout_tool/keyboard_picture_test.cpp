@@ -225,7 +225,11 @@ TEST(KeyboardPicture, EveryItemFitsItsKey) {
     }
     // No layer prefix here, so no note on them; the fixture with one has it.
     EXPECT_EQ(picture.svg.find("面n"), std::string::npos);
-    EXPECT_NE(Show({}).svg.find("面n は"), std::string::npos);
+    const Show with_prefix({});
+    EXPECT_NE(with_prefix.svg.find("面n は"), std::string::npos);
+    // Two lines break outside a key name: 面3 over Esc.
+    EXPECT_NE(with_prefix.svg.find(">面3</text><text class=\"right\""), std::string::npos);
+    EXPECT_NE(with_prefix.svg.find(">Esc</text>"), std::string::npos);
 }
 
 TEST(KeyboardPicture, AFileThatDropsSomethingIsDrawnAndExitsWithOne) {
