@@ -218,22 +218,21 @@ ToolExit run_layout_tool(std::span<const std::string> arguments, std::string& ou
         err += usage;
         return ToolExit::unreadable;
     }
-    const Options* const options = &parsed.options;
-    if (options->command == "help") {
+    const Options& options = parsed.options;
+    if (options.command == "help") {
         out += usage;
         return ToolExit::clean;
     }
-    const LayoutRead read = read_layout_bytes(options->layout);
+    const LayoutRead read = read_layout_bytes(options.layout);
     if (!read.layout) {
-        report_unreadable(err, options->layout, read, options->language);
+        report_unreadable(err, options.layout, read, options.language);
         return ToolExit::unreadable;
     }
-    const LayoutBytes* const layout = &*read.layout;
-    if (options->command == "show") {
-        return show(*options, *layout, out, err, keyboard);
+    const LayoutBytes& layout = *read.layout;
+    if (options.command == "show") {
+        return show(options, layout, out, err, keyboard);
     }
-    const LayoutCheck result =
-        check_layout(layout->bytes, layout->end, keyboard, options->language);
+    const LayoutCheck result = check_layout(layout.bytes, layout.end, keyboard, options.language);
     out += result.report;
     return result.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }
