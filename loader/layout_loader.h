@@ -16,6 +16,7 @@ enum class LoadResult {
     loaded,          // the file was read; `layout` holds the path
     missing_file,    // no file of that name (missing, a directory, an empty path)
     unreadable_file, // the file is there but cannot be read (held without sharing, no access)
+    empty_file,      // the file was read and holds no byte
     no_sections,     // the file was read, but none of the base layer's sections is in it
     name_too_long,   // the file was read, but its path does not fit `layout`, which is emptied
 };
