@@ -1,0 +1,185 @@
+// The programs throw nothing and catch nothing, so they carry none of the C++ runtime's exception
+// support. What would pull it in is replaced here: the standard library's throw helpers,
+// allocation, the terminate handler (whose default prints through the name demangler) and the
+// guards of function-local statics (whose default throws on a failed lock and brings the thread
+// library). Each fault ends the process with an exit code that names it.
+#include <windows.h>
+
+#include "runtime/fault_exit.h"
+
+#include <bits/functexcept.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+namespace hotaru {
+
+void end_process_for(RuntimeFault fault) {
+    std::_Exit(fault == RuntimeFault::out_of_memory ? out_of_memory_exit_code
+                                                    : broken_invariant_exit_code);
+}
+
+} // namespace hotaru
+
+namespace {
+
+[[noreturn]] void end_for_broken_invariant() {
+    hotaru::end_process_for(hotaru::RuntimeFault::broken_invariant);
+}
+
+void* allocate(std::size_t size) {
+    // A request of zero bytes still yields a distinct pointer, as the standard asks.
+    if (void* memory = std::malloc(size != 0 ? size : 1)) {
+        return memory;
+    }
+    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+}
+
+} // namespace
+
+// Allocation through malloc: a failure ends the process instead of throwing std::bad_alloc.
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+// The forms that answer a failure with null (a sort's temporary buffer asks with them).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size != 0 ? size : 1);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+
+// The GNU C++ library's throw helpers, which its containers and strings call. Defined here, the
+// library's own (which build and throw exception objects) are never linked.
+namespace std {
+void __throw_bad_alloc() {
+    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+}
+void __throw_bad_array_new_length() {
+    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+}
+void __throw_bad_exception() {
+    end_for_broken_invariant();
+}
+void __throw_bad_cast() {
+    end_for_broken_invariant();
+}
+void __throw_bad_typeid() {
+    end_for_broken_invariant();
+}
+void __throw_logic_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_domain_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_invalid_argument(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_length_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_out_of_range(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_out_of_range_fmt(const char*, ...) {
+    end_for_broken_invariant();
+}
+void __throw_runtime_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_range_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_overflow_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_underflow_error(const char*) {
+    end_for_broken_invariant();
+}
+void __throw_system_error(int) {
+    end_for_broken_invariant();
+}
+void __throw_bad_function_call() {
+    end_for_broken_invariant();
+}
+} // namespace std
+
+// The handler std::terminate calls unless the program sets another.
+namespace __cxxabiv1 {
+extern std::terminate_handler __terminate_handler;
+std::terminate_handler __terminate_handler = end_for_broken_invariant;
+} // namespace __cxxabiv1
+
+// The guards of function-local statics, as the C++ ABI defines them: byte 0 of the guard is set
+// once the object is made; byte 1 while one thread makes it, the others waiting meanwhile. One
+// lock for all guards: statics are made rarely, and never inside each other's construction here.
+namespace {
+
+SRWLOCK guard_lock = SRWLOCK_INIT;
+CONDITION_VARIABLE guard_done = CONDITION_VARIABLE_INIT;
+
+unsigned char* guard_bytes(std::uint64_t* guard) {
+    return reinterpret_cast<unsigned char*>(guard);
+}
+
+bool made(std::uint64_t* guard) {
+    return __atomic_load_n(guard_bytes(guard), __ATOMIC_ACQUIRE) != 0;
+}
+
+} // namespace
+
+extern "C" int __cxa_guard_acquire(std::uint64_t* guard) {
+    if (made(guard)) {
+        return 0;
+    }
+    AcquireSRWLockExclusive(&guard_lock);
+    while (!made(guard) && guard_bytes(guard)[1] != 0) {
+        SleepConditionVariableSRW(&guard_done, &guard_lock, INFINITE, 0);
+    }
+    const bool make_it = !made(guard);
+    if (make_it) {
+        guard_bytes(guard)[1] = 1;
+    }
+    ReleaseSRWLockExclusive(&guard_lock);
+    return make_it ? 1 : 0;
+}
+
+extern "C" void __cxa_guard_release(std::uint64_t* guard) {
+    AcquireSRWLockExclusive(&guard_lock);
+    guard_bytes(guard)[1] = 0;
+    __atomic_store_n(guard_bytes(guard), 1, __ATOMIC_RELEASE);
+    ReleaseSRWLockExclusive(&guard_lock);
+    WakeAllConditionVariable(&guard_done);
+}
+
+// Construction left by an exception: never here, but part of the interface.
+extern "C" void __cxa_guard_abort(std::uint64_t* guard) {
+    AcquireSRWLockExclusive(&guard_lock);
+    guard_bytes(guard)[1] = 0;
+    ReleaseSRWLockExclusive(&guard_lock);
+    WakeAllConditionVariable(&guard_done);
+}
