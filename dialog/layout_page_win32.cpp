@@ -5,6 +5,7 @@
 
 #include "block/shared_section_win32.h"
 #include "block/wide_text.h"
+#include "dialog/open_file_dialog_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "paths/program_paths.h"
 #include "resources/resource_ids.h"
@@ -41,24 +42,6 @@ void initialise_layout_page(HWND page) {
     set_item_check(state.key_repeat_box, block.key_repeat);
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};
     set_item_check(state.alphabet_kana_box, block.alphabet_kana);
-}
-
-// The file dialog's library is loaded when the browse button is first pressed, from the
-// system's own folder, and then kept: a program that never browses never maps it and what it
-// pulls in. A library that cannot be loaded answers as a cancelled dialog does. The window
-// thread alone uses it.
-using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
-OpenDialog open_dialog = nullptr;
-
-BOOL show_open_dialog(OPENFILENAMEW& request) {
-    if (open_dialog == nullptr) {
-        if (const HMODULE library =
-                LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            open_dialog = reinterpret_cast<OpenDialog>(
-                reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
-        }
-    }
-    return open_dialog != nullptr && open_dialog(&request);
 }
 
 // The long form of the chosen path; the path as the file dialog returned it when the long form

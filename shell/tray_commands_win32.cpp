@@ -32,6 +32,7 @@ void open_settings() {
     if (bring_settings_dialog_to_front()) {
         return;
     }
+    prepare_common_controls();
     DialogBoxParamW(instance_handle, MAKEINTRESOURCEW(IDD_SETTINGS), main_window,
                     settings_dialog_procedure, 0);
     if (block_view != nullptr) {
