@@ -8,8 +8,9 @@
 #include "runtime/fault_exit.h"
 
 #include <bits/functexcept.h>
+#include <cxxabi.h>
 
-#include <cstdint>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -135,24 +136,28 @@ std::terminate_handler __terminate_handler = end_for_broken_invariant;
 } // namespace __cxxabiv1
 
 // The guards of function-local statics, as the C++ ABI defines them: byte 0 of the guard is set
-// once the object is made; byte 1 while one thread makes it, the others waiting meanwhile. One
-// lock for all guards: statics are made rarely, and never inside each other's construction here.
+// once the object is made (the compiler's inline check reads it), byte 1 while one thread makes
+// it, other threads waiting meanwhile. One lock for all guards, not held while an object is
+// made: statics are made rarely, and one may make another.
 namespace {
 
 SRWLOCK guard_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE guard_done = CONDITION_VARIABLE_INIT;
 
-unsigned char* guard_bytes(std::uint64_t* guard) {
+unsigned char* guard_bytes(__cxxabiv1::__guard* guard) {
     return reinterpret_cast<unsigned char*>(guard);
 }
 
-bool made(std::uint64_t* guard) {
-    return __atomic_load_n(guard_bytes(guard), __ATOMIC_ACQUIRE) != 0;
+bool made(__cxxabiv1::__guard* guard) {
+    return std::atomic_ref(guard_bytes(guard)[0]).load(std::memory_order_acquire) != 0;
 }
 
 } // namespace
 
-extern "C" int __cxa_guard_acquire(std::uint64_t* guard) {
+// Declared extern "C" by <cxxabi.h>.
+namespace __cxxabiv1 {
+
+int __cxa_guard_acquire(__guard* guard) {
     if (made(guard)) {
         return 0;
     }
@@ -168,18 +173,21 @@ extern "C" int __cxa_guard_acquire(std::uint64_t* guard) {
     return make_it ? 1 : 0;
 }
 
-extern "C" void __cxa_guard_release(std::uint64_t* guard) {
+void __cxa_guard_release(__guard* guard) {
     AcquireSRWLockExclusive(&guard_lock);
     guard_bytes(guard)[1] = 0;
-    __atomic_store_n(guard_bytes(guard), 1, __ATOMIC_RELEASE);
+    std::atomic_ref(guard_bytes(guard)[0]).store(1, std::memory_order_release);
     ReleaseSRWLockExclusive(&guard_lock);
     WakeAllConditionVariable(&guard_done);
 }
 
-// Construction left by an exception: never here, but part of the interface.
-extern "C" void __cxa_guard_abort(std::uint64_t* guard) {
+// A construction left by an exception: only code built with exceptions calls it, such as members
+// of the C++ library, which would otherwise bring the library's own guards.
+void __cxa_guard_abort(__guard* guard) {
     AcquireSRWLockExclusive(&guard_lock);
     guard_bytes(guard)[1] = 0;
     ReleaseSRWLockExclusive(&guard_lock);
     WakeAllConditionVariable(&guard_done);
 }
+
+} // namespace __cxxabiv1
