@@ -1,6 +1,7 @@
-// The stack the hook library's threads reserve. They keep their buffers in static storage and
-// call nothing deep, so a small reservation serves them, and each thread's stack costs the
-// process a small fraction of the default megabyte.
+// The stack the hook library's threads reserve, a quarter of the default megabyte. Their own
+// frames are small (the output buffer and the engine live outside the stack), and the deepest
+// calls they make, into the IME, the window events and the accessibility interfaces, stay far
+// below it; the rest of the default would be address space held for nothing.
 #pragma once
 
 #include <windows.h>
