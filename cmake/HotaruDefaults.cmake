@@ -43,9 +43,9 @@ function(hotaru_optimise_for_size target)
   endif()
 endfunction()
 
-# A Windows program of the product: the GNU C++ library's throw helpers, allocation and
-# terminate handler replaced by ones that end the process (runtime/fault_exit_win32.cpp), so that none
-# of the library's exception support is linked.
+# A Windows program of the product: the GNU C++ library's throw helpers, allocation, terminate
+# handler and static guards replaced by ones that end the process on a fault
+# (runtime/fault_exit_win32.cpp), so that none of the library's exception support is linked.
 function(hotaru_program_without_exceptions target)
   if(TARGET hotaru_fault_exit)
     target_link_libraries(${target} PRIVATE hotaru_fault_exit)
