@@ -2,10 +2,9 @@
 // support. What would pull it in is replaced here: the standard library's throw helpers,
 // allocation, the terminate handler (whose default prints through the name demangler) and the
 // guards of function-local statics (whose default throws on a failed lock and brings the thread
-// library). Each fault ends the process with an exit code that names it.
+// library). Each fault ends the process at once, no message shown and no handler run, with an
+// exit code that names it.
 #include <windows.h>
-
-#include "runtime/fault_exit.h"
 
 #include <bits/functexcept.h>
 #include <cxxabi.h>
@@ -15,19 +14,24 @@
 #include <exception>
 #include <new>
 
-namespace hotaru {
+namespace {
 
-void end_process_for(RuntimeFault fault) {
+enum class RuntimeFault {
+    out_of_memory,    // an allocation failed
+    broken_invariant, // a length, index or state the code never produces, or std::terminate
+};
+
+// Windows' own status for an allocation that fails, and the C runtime's code for abort().
+constexpr int out_of_memory_exit_code = static_cast<int>(0xC0000017u);
+constexpr int broken_invariant_exit_code = 3;
+
+[[noreturn]] void end_process_for(RuntimeFault fault) {
     std::_Exit(fault == RuntimeFault::out_of_memory ? out_of_memory_exit_code
                                                     : broken_invariant_exit_code);
 }
 
-} // namespace hotaru
-
-namespace {
-
 [[noreturn]] void end_for_broken_invariant() {
-    hotaru::end_process_for(hotaru::RuntimeFault::broken_invariant);
+    end_process_for(RuntimeFault::broken_invariant);
 }
 
 void* allocate(std::size_t size) {
@@ -35,7 +39,7 @@ void* allocate(std::size_t size) {
     if (void* memory = std::malloc(size != 0 ? size : 1)) {
         return memory;
     }
-    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+    end_process_for(RuntimeFault::out_of_memory);
 }
 
 } // namespace
@@ -77,10 +81,10 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
 // library's own (which build and throw exception objects) are never linked.
 namespace std {
 void __throw_bad_alloc() {
-    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+    end_process_for(RuntimeFault::out_of_memory);
 }
 void __throw_bad_array_new_length() {
-    hotaru::end_process_for(hotaru::RuntimeFault::out_of_memory);
+    end_process_for(RuntimeFault::out_of_memory);
 }
 void __throw_bad_exception() {
     end_for_broken_invariant();
