@@ -32,7 +32,7 @@ server_pid() {
   local process
   for process in /proc/[0-9]*; do
     case "$(cat "$process/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-    if tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       echo "${process#/proc/}"
       return 0
     fi
