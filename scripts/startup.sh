@@ -4,7 +4,7 @@
 # a tray icon and a low-level keyboard hook that passes every key), started in turn ROUNDS times
 # each, each time from the start of the process until its main window answers a message, that
 # is until its start-up is over and its message loop runs. Prints each one's median and fastest
-# start and the ratio of the medians.
+# start, and hotaru64's over the minimal program's for both.
 #   scripts/startup.sh [ROUNDS]      (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."

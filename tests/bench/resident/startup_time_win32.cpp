@@ -4,8 +4,7 @@
 // in turn (the order swapped every round), each ended by WM_CLOSE before the next starts; the
 // first start of each is left out, as it fills the caches.
 //   startup_time ROUNDS PROGRAM_A CLASS_A PROGRAM_B CLASS_B
-// Prints each program's median and fastest start in milliseconds and the ratio of B's median to
-// A's.
+// Prints each program's median and fastest start in milliseconds, and B's over A's for both.
 #include <windows.h>
 
 #include <algorithm>
@@ -100,11 +99,14 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double fastest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 void report(const Program& program) {
     std::wprintf(L"%-40ls median %7.1f ms  fastest %7.1f ms  (%zu starts)\n",
                  std::filesystem::path(program.path).filename().c_str(),
-                 median(program.milliseconds),
-                 *std::min_element(program.milliseconds.begin(), program.milliseconds.end()),
+                 median(program.milliseconds), fastest(program.milliseconds),
                  program.milliseconds.size());
 }
 
@@ -136,7 +138,9 @@ int wmain(int argc, wchar_t** argv) {
     for (const Program& program : programs) {
         report(program);
     }
-    std::wprintf(L"start-up ratio (B / A, medians): %.2f\n",
-                 median(programs[1].milliseconds) / median(programs[0].milliseconds));
+    // The fastest starts as well: what a busy machine adds to a start only ever lengthens it.
+    std::wprintf(L"start-up ratio (B / A): medians %.2f, fastest %.2f\n",
+                 median(programs[1].milliseconds) / median(programs[0].milliseconds),
+                 fastest(programs[1].milliseconds) / fastest(programs[0].milliseconds));
     return 0;
 }
