@@ -32,6 +32,10 @@ struct LoadOutcome {
 // block, so no message loop runs while the tables are rebuilt.
 LoadOutcome load_layout_file(std::u16string_view path, LayoutBlock& block);
 
+// Tells the loader that `block` lies in a section just created, which reads as zeros: its first
+// load then clears no counts, and leaves the pages it does not fill untouched.
+void note_fresh_block(const LayoutBlock& block);
+
 // Tells the user about a failed load, naming the file, in a message box with one OK button,
 // modal to `owner` (no owner: nullptr); nothing for a load that succeeded.
 void report_load_outcome(const LoadOutcome& outcome, HWND owner);

@@ -61,6 +61,10 @@ FilledLayers& filled_layers_of(const LayoutBlock& block) {
 
 } // namespace
 
+void note_fresh_block(const LayoutBlock& block) {
+    loaded_block = {&block, fresh_section_layers};
+}
+
 bool load_message_showing() {
     return message_showing;
 }
