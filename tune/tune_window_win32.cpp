@@ -1,7 +1,5 @@
 #include "tune/tune_window_win32.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "block/wide_text.h"
+#include "dialog/open_file_dialog_win32.h"
 #include "loader/section_reader.h"
 #include "tune/charts_win32.h"
 #include "tune/key_recorder_win32.h"
@@ -226,25 +225,7 @@ std::optional<std::vector<unsigned char>> read_passage_file(const wchar_t* path,
     return bytes;
 }
 
-using OpenFileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
-
-// GetOpenFileNameW from comdlg32, loaded when the file button is first pressed: the library
-// brings printing libraries along that the tool needs for nothing else.
-OpenFileDialog open_file_dialog() {
-    static const OpenFileDialog function = [] {
-        const HMODULE library = LoadLibraryW(L"comdlg32.dll");
-        return library != nullptr ? reinterpret_cast<OpenFileDialog>(reinterpret_cast<void*>(
-                                        GetProcAddress(library, "GetOpenFileNameW")))
-                                  : nullptr;
-    }();
-    return function;
-}
-
 void choose_passage_file() {
-    const OpenFileDialog open_file = open_file_dialog();
-    if (open_file == nullptr) {
-        return;
-    }
     wchar_t path[MAX_PATH] = L"";
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
@@ -253,7 +234,7 @@ void choose_passage_file() {
     request.lpstrFile = path;
     request.nMaxFile = MAX_PATH;
     request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!open_file(&request)) {
+    if (!show_open_dialog(request)) {
         return;
     }
     FileEnd end = FileEnd::whole;
