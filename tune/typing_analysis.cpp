@@ -100,10 +100,6 @@ std::u16string cell_text(const LayoutBlock& layout, const MarkedCell& marked) {
 
 // --- Replaying a recording through the engine. ---
 
-bool reached(std::uint32_t now, std::uint32_t deadline) {
-    return static_cast<std::int32_t>(now - deadline) >= 0;
-}
-
 int key_slot(const KeyEvent& event) {
     if (event.scan_code == 0 || event.scan_code > 0xFF) {
         return -1;
@@ -256,23 +252,6 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
 }
 
 // --- The thumb keys' overlaps with the characters. ---
-
-int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended) {
-        return -1;
-    }
-    const std::int32_t settings[2] = {block.left_thumb_shift, block.right_thumb_shift};
-    for (int side = 0; side < 2; ++side) {
-        if (settings[side] < 0 || settings[side] >= thumb_shift_key_count) {
-            continue;
-        }
-        const ThumbShiftKey& key = thumb_shift_keys[static_cast<std::size_t>(settings[side])];
-        if (event.scan_code == key.scan_code || event.scan_code == key.second_scan_code) {
-            return side;
-        }
-    }
-    return -1;
-}
 
 // The recording's times on one unwrapped clock.
 std::vector<std::int64_t> unwrapped_times(const std::vector<KeyEvent>& recording) {
