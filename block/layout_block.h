@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace hotaru {
@@ -79,6 +80,11 @@ static_assert(sizeof(LayoutBlock) == 1'680'920);
 
 // The cell at position ((layer * 12) + mode) * 49 + key of `entries`. No range check: callers
 // keep layer, mode and key in range.
+// The codes of a cell that mean anything: the first `count`, at most 50 whatever `count` says.
+inline std::span<const std::uint8_t> valid_codes(const KeyEntry& entry) {
+    return {entry.codes, entry.count < max_codes ? entry.count : std::uint32_t{max_codes}};
+}
+
 inline KeyEntry& cell(LayoutBlock& block, int layer, int mode, int key) {
     return block.entries[layer][mode][key];
 }

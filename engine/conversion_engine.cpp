@@ -132,8 +132,6 @@ constexpr int right = 1;
 constexpr int no_group = -1;
 constexpr int modes_per_group = 4; // no shift, left thumb, right thumb, little finger
 constexpr int little_finger = 3;
-constexpr OutputCode last_ascii_code = 0xB7;
-constexpr OutputCode last_layer_reference_code = first_layer_reference_code + max_layer;
 
 constexpr std::uint8_t shift_bits = left_shift_held | right_shift_held;
 constexpr std::uint8_t unconverted_bits = control_held | alt_held | windows_held;
@@ -254,10 +252,6 @@ bool thumb_option(std::uint8_t left_value, std::uint8_t right_value, int side) {
     return (side == left ? left_value : right_value) != 0;
 }
 
-int cell_count(const KeyEntry& entry) {
-    return static_cast<int>(std::min<std::uint32_t>(entry.count, max_codes));
-}
-
 // The section group that converts in this context: 0 kana, 1 romaji, 2 alphanumeric.
 int select_group(const LayoutBlock& block, const InputContext& context) {
     const bool kana = flag(block, kana_group_flag);
@@ -304,7 +298,7 @@ int character_key(const LayoutBlock& block, const KeyEvent& event) {
 // A key the layout leaves empty in every shift mode of the group types as it always does.
 bool layout_covers(const LayoutBlock& block, int layer, int group, int key) {
     for (int mode = 0; mode < modes_per_group; ++mode) {
-        if (cell_count(cell(block, layer, group * modes_per_group + mode, key)) > 0) {
+        if (!valid_codes(cell(block, layer, group * modes_per_group + mode, key)).empty()) {
             return true;
         }
     }
@@ -378,19 +372,26 @@ void push_kana(ConversionEngine& engine, OutputCode code, InputMode mode) {
 }
 
 void push_code(ConversionEngine& engine, OutputCode code, InputMode mode) {
-    if (is_kana_code(code)) {
+    switch (code_kind(code)) {
+    case CodeKind::kana:
         push_kana(engine, code, mode);
-    } else if (code <= last_ascii_code) {
-        const auto character = static_cast<char16_t>(code - 0x39);
+        return;
+    case CodeKind::ascii:
         // A kana-input IME would turn the key of a letter or digit into a kana.
         if (mode == InputMode::kana_input) {
-            push_character(engine, character);
+            push_character(engine, ascii_character(code));
         } else {
-            push_ascii(engine, character);
+            push_ascii(engine, ascii_character(code));
         }
-    } else if (code < first_layer_reference_code) {
-        const ThumbShiftKey& key = thumb_shift_keys[code - first_special_key_code];
+        return;
+    case CodeKind::special_key: {
+        const ThumbShiftKey& key = thumb_shift_keys[special_key_position(code)];
         push_key(engine, key.virtual_key, key.scan_code);
+        return;
+    }
+    case CodeKind::layer_reference: // read by emit_cell
+    case CodeKind::none:
+        return;
     }
 }
 
@@ -405,17 +406,15 @@ void push_shift_keys(ConversionEngine& engine, std::uint8_t modifiers, Stroke::K
 
 // Sends the codes of one cell; a layer reference among them sets the next key's layer.
 void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode input_mode) {
-    const KeyEntry& entry = cell(*engine.block, layer, mode, key);
-    const int count = cell_count(entry);
+    const std::span<const OutputCode> codes = valid_codes(cell(*engine.block, layer, mode, key));
     const std::size_t start = engine.output_size;
     const std::uint8_t modifiers = held_modifiers(engine);
     push_shift_keys(engine, modifiers, Stroke::Kind::key_up);
     const std::size_t first_code_stroke = engine.output_size;
-    for (int i = 0; i < count; ++i) {
-        const OutputCode code = entry.codes[i];
-        if (code >= first_layer_reference_code && code <= last_layer_reference_code) {
-            engine.next_layer = code - first_layer_reference_code;
-        } else if (code != no_code) {
+    for (const OutputCode code : codes) {
+        if (code_kind(code) == CodeKind::layer_reference) {
+            engine.next_layer = referenced_layer(code);
+        } else {
             push_code(engine, code, input_mode);
         }
     }

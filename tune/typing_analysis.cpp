@@ -89,7 +89,7 @@ std::u16string cell_text(const LayoutBlock& layout, const MarkedCell& marked) {
     const KeyEntry& entry = cell(layout, marked.layer, marked.mode, marked.key);
     for (int i = 0; i < cell_count(entry); ++i) {
         const OutputCode code = entry.codes[i];
-        if (is_kana_code(code)) {
+        if (code_kind(code) == CodeKind::kana) {
             text += kana_character(code);
         } else if (code > last_kana_code && code < first_special_key_code) {
             text += static_cast<char16_t>(code - 0x39);
@@ -407,7 +407,7 @@ std::optional<NeededKana> stroke_for(const LayoutBlock& layout, char16_t kana) {
     for (const auto& [mode, thumb] : modes) {
         for (int key = 0; key < no_key; ++key) {
             const KeyEntry& entry = cell(layout, 0, mode, key);
-            if (cell_count(entry) == 1 && is_kana_code(entry.codes[0]) &&
+            if (cell_count(entry) == 1 && code_kind(entry.codes[0]) == CodeKind::kana &&
                 kana_character(entry.codes[0]) == kana) {
                 return NeededKana{kana, key, thumb};
             }

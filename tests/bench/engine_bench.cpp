@@ -25,7 +25,7 @@ std::u16string random_kana(const LayoutBlock& block, std::size_t count) {
     for (int mode = 0; mode < 3; ++mode) {
         for (int key = 0; key < no_key; ++key) {
             const KeyEntry& entry = cell(block, 0, mode, key);
-            if (entry.count == 1 && is_kana_code(entry.codes[0])) {
+            if (entry.count == 1 && code_kind(entry.codes[0]) == CodeKind::kana) {
                 typable += kana_character(entry.codes[0]);
             }
         }

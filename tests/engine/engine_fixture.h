@@ -379,7 +379,7 @@ inline std::vector<KeyEvent> nicola_typing(const LayoutBlock& block, std::u16str
         for (int mode = 0; mode < 3; ++mode) {
             for (int key = 0; key < no_key; ++key) {
                 const KeyEntry& entry = cell(block, 0, mode, key);
-                if (entry.count == 1 && is_kana_code(entry.codes[0]) &&
+                if (entry.count == 1 && code_kind(entry.codes[0]) == CodeKind::kana &&
                     kana_character(entry.codes[0]) == kana) {
                     return TypedKana{key, mode};
                 }
