@@ -335,9 +335,18 @@ struct Driver {
         std::string text;
         for (const TimedDecision& timed : decisions) {
             const CellDecision& d = timed.decision;
-            text += (text.empty() ? "" : " ") + std::to_string(d.press) + ':' +
-                    std::to_string(d.layer) + '/' + std::to_string(d.mode) + '/' +
-                    std::to_string(d.key) + '@' + std::to_string(timed.time);
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += std::to_string(d.press);
+            text += ':';
+            text += std::to_string(d.layer);
+            text += '/';
+            text += std::to_string(d.mode);
+            text += '/';
+            text += std::to_string(d.key);
+            text += '@';
+            text += std::to_string(timed.time);
         }
         return text;
     }
