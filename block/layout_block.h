@@ -23,6 +23,11 @@ inline constexpr int mode_defined_count = 9;
 
 inline constexpr char16_t section_name[] = u"KeyboardLayoutEmulatorHotaru";
 
+// The extra information (dwExtraInfo) the hook library's own injected input carries: its hook
+// lets that input through untouched, and other programs of the family (hotaru-tune's recorder)
+// tell it from the user's keys by it.
+inline constexpr std::uintptr_t own_input_marker = 0x48544B59;
+
 // One conversion cell: the output codes of one key in one layer and shift mode.
 struct KeyEntry {
     std::uint8_t codes[52]; // only the first `count` bytes mean anything; 50 and 51 never written

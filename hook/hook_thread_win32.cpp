@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "engine/conversion_engine.h"
+#include "engine/key_event_win32.h"
 #include "hook/ime_watcher_win32.h"
-#include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"
 
 namespace hotaru {
