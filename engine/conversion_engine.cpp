@@ -270,10 +270,6 @@ int select_group(const LayoutBlock& block, const InputContext& context) {
     return no_group;
 }
 
-bool group_has_thumb_shift(const LayoutBlock& block, int group) {
-    return flag(block, group * 3 + 1);
-}
-
 bool group_has_little_finger_shift(const LayoutBlock& block, int group) {
     return flag(block, group * 3 + 2);
 }
@@ -990,6 +986,10 @@ Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const Inpu
 }
 
 } // namespace
+
+bool group_has_thumb_shift(const LayoutBlock& block, int group) {
+    return block.mode_defined[group * 3 + 1] != 0;
+}
 
 int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
     if (event.extended) {

@@ -141,6 +141,10 @@ using EngineHandle = std::unique_ptr<ConversionEngine, EngineDeleter>;
 // passes) and typing ASCII characters with the keys of `layout`.
 EngineHandle make_engine(const LayoutBlock* block = nullptr, const TypingLayout& layout = {});
 
+// Whether the layout in the block defines the thumb-shift sections of a section group: 0 kana,
+// 1 romaji, 2 alphanumeric.
+bool group_has_thumb_shift(const LayoutBlock& block, int group);
+
 // Which thumb key the block's settings make of the event's key: 0 the left one, 1 the right one,
 // -1 neither.
 int thumb_side(const LayoutBlock& block, const KeyEvent& event);

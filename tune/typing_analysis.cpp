@@ -311,8 +311,7 @@ ShiftSettings shift_settings(int range, Continuation continuation) {
 }
 
 bool has_thumb_shift(const LayoutBlock& layout) {
-    return layout.mode_defined[kana_group_flag] != 0 &&
-           layout.mode_defined[kana_group_flag + 1] != 0;
+    return layout.mode_defined[kana_group_flag] != 0 && group_has_thumb_shift(layout, 0);
 }
 
 std::vector<std::u16string> replay_text(LayoutBlock& layout, const std::vector<KeyEvent>& recording,

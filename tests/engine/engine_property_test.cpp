@@ -144,6 +144,12 @@ TypingRun type_randomly(std::uint32_t seed) {
         }
     }
     check_ledger();
+    // Each press is decided once at most, the presses in the order they came.
+    for (std::size_t i = 1; i < driver.decisions.size(); ++i) {
+        if (driver.decisions[i - 1].decision.press >= driver.decisions[i].decision.press) {
+            fail("a press decided twice, or after a later one");
+        }
+    }
     run.received = render(driver.received());
     return run;
 }
@@ -313,6 +319,17 @@ TEST(RandomTyping, EveryCharacterGetsTheShiftTheOverlapRuleGivesItHoweverEarlyIt
         }
         ASSERT_EQ(render(characters), typing.expected)
             << "seed " << seed << ", range " << range << ", continuation " << continuation;
+        // One decision for each character, the presses in order, each naming the shift the
+        // character came out with.
+        ASSERT_EQ(driver.decisions.size(), characters.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const CellDecision& decided = driver.decisions[i].decision;
+            const KeyEntry& entry = cell(block, decided.layer, decided.mode, decided.key);
+            ASSERT_EQ(kana_character(entry.codes[0]), characters[i].character) << "seed " << seed;
+            if (i > 0) {
+                ASSERT_LT(driver.decisions[i - 1].decision.press, decided.press) << "seed " << seed;
+            }
+        }
     }
 }
 
