@@ -426,7 +426,7 @@ void destroy_input_sink(HWND sink) {
 void fire_decision_timer() {
     const std::uint32_t deadline = *decision_timer.deadline;
     std::uint32_t now = GetTickCount();
-    if (static_cast<std::int32_t>(now - deadline) < 0) {
+    if (!reached(now, deadline)) {
         now = deadline; // the performance counter has reached it; the tick count is coarser
     }
     arm(std::nullopt);

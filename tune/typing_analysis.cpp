@@ -35,8 +35,8 @@ std::u16string typed_text(const LayoutBlock& layout, const CellDecision& decided
 // Plays the recording through the replay driver with `settings` in the block's fields, in a
 // kana-input context (the kana group converts). The engine numbers the presses and names the cell
 // each character press is decided as: those presses, in press order.
-std::vector<Press> replay_presses(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
-                                  const ShiftSettings& settings) {
+std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                   const ShiftSettings& settings) {
     const auto loaded =
         std::tuple{layout.thumb_shift_range, layout.left_continuation, layout.right_continuation};
     layout.thumb_shift_range = settings.range;
@@ -317,7 +317,7 @@ bool has_thumb_shift(const LayoutBlock& layout) {
 std::vector<std::u16string> replay_text(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
                                         const ShiftSettings& settings) {
     std::vector<std::u16string> texts;
-    for (const Press& press : replay_presses(layout, recording, settings)) {
+    for (const Press& press : decided_presses(layout, recording, settings)) {
         texts.push_back(typed_text(layout, press.cell));
     }
     return texts;
@@ -378,7 +378,7 @@ Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passag
                  const std::vector<KeyEvent>& recording) {
     Analysis analysis;
     analysis.passage_kana = passage.kana.size();
-    const std::vector<Press> presses = replay_presses(layout, recording, current);
+    const std::vector<Press> presses = decided_presses(layout, recording, current);
     const Aligned aligned = align(passage.kana, presses);
     for (Match match : aligned.kana) {
         analysis.judged += match == Match::matched ? 1 : 0;
@@ -391,7 +391,7 @@ Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passag
     for (Continuation continuation : continuation_states) {
         for (int range = 0; range <= max_range; ++range) {
             const std::vector<Press> replayed =
-                replay_presses(layout, recording, shift_settings(range, continuation));
+                decided_presses(layout, recording, shift_settings(range, continuation));
             analysis.wrong_by_range[static_cast<std::size_t>(continuation_index(continuation))]
                                    [static_cast<std::size_t>(range)] =
                 static_cast<int>(wrong_kana(layout, passage, aligned, replayed));
