@@ -988,7 +988,7 @@ Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const Inpu
 } // namespace
 
 bool group_has_thumb_shift(const LayoutBlock& block, int group) {
-    return block.mode_defined[group * 3 + 1] != 0;
+    return flag(block, group * 3 + 1);
 }
 
 int thumb_side(const LayoutBlock& block, const KeyEvent& event) {

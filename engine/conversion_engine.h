@@ -95,8 +95,6 @@ struct CellDecision {
     std::uint8_t layer = 0;
     std::uint8_t mode = 0; // ShiftMode 0..11
     std::uint8_t key = 0;  // key index
-
-    friend bool operator==(const CellDecision&, const CellDecision&) = default;
 };
 
 // At most one decision for the character that was waiting and one for the key pressed now.

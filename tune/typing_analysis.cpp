@@ -16,8 +16,7 @@ namespace {
 // A press of a character key: the event that made it and the cell the engine decided it as.
 struct Press {
     std::size_t event = 0;
-    int key = no_key;
-    CellDecision cell;
+    CellDecision cell; // its key is the key pressed
 };
 
 // The characters the cell of a press types.
@@ -51,7 +50,7 @@ std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEve
         }
         // A press is decided after its own press, and the presses one after the other.
         for (const CellDecision& decided : step.reaction.decisions) {
-            presses.push_back({event_of_press[decided.press - 1], decided.key, decided});
+            presses.push_back({event_of_press[decided.press - 1], decided});
         }
     });
     std::tie(layout.thumb_shift_range, layout.left_continuation, layout.right_continuation) =
@@ -86,7 +85,7 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
             const std::uint32_t diagonal =
-                at(i - 1, j - 1) + (needed[i - 1].key == presses[j - 1].key ? 0 : 1);
+                at(i - 1, j - 1) + (needed[i - 1].key == presses[j - 1].cell.key ? 0 : 1);
             at(i, j) = std::min({diagonal, at(i - 1, j) + 1, at(i, j - 1) + 1});
         }
     }
@@ -96,7 +95,7 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
     std::size_t i = n;
     std::size_t j = m;
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && needed[i - 1].key == presses[j - 1].key &&
+        if (i > 0 && j > 0 && needed[i - 1].key == presses[j - 1].cell.key &&
             at(i, j) == at(i - 1, j - 1)) {
             aligned.kana[i - 1] = Match::matched;
             aligned.press_of[i - 1] = j - 1;
