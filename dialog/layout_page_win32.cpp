@@ -3,12 +3,11 @@
 
 #include <shlwapi.h>
 
-#include "block/shared_section_win32.h"
 #include "block/wide_text.h"
+#include "dialog/open_file_dialog_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "paths/program_paths.h"
 #include "resources/resource_ids.h"
-#include "settings/settings_store.h"
 
 namespace hotaru {
 
@@ -31,34 +30,12 @@ OPENFILENAMEW initial_open_request() {
     return request;
 }
 
+// The controls; the frame shows the values.
 void initialise_layout_page(HWND page) {
     SettingsDialogState& state = settings_dialog_state;
-    const LayoutBlock& block = *block_view;
     state.layout_edit = {page, IDC_LAYOUT_EDIT};
-    // The path the settings file keeps, also one that could not be loaded, so it can be mended.
-    set_item_text(state.layout_edit, to_wide(configured_layout()));
     state.key_repeat_box = {page, IDC_KEY_REPEAT};
-    set_item_check(state.key_repeat_box, block.key_repeat);
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};
-    set_item_check(state.alphabet_kana_box, block.alphabet_kana);
-}
-
-// The file dialog's library is loaded when the browse button is first pressed, from the
-// system's own folder, and then kept: a program that never browses never maps it and what it
-// pulls in. A library that cannot be loaded answers as a cancelled dialog does. The window
-// thread alone uses it.
-using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
-OpenDialog open_dialog = nullptr;
-
-BOOL show_open_dialog(OPENFILENAMEW& request) {
-    if (open_dialog == nullptr) {
-        if (const HMODULE library =
-                LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            open_dialog = reinterpret_cast<OpenDialog>(
-                reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
-        }
-    }
-    return open_dialog != nullptr && open_dialog(&request);
 }
 
 // The long form of the chosen path; the path as the file dialog returned it when the long form
@@ -83,6 +60,8 @@ INT_PTR CALLBACK layout_page_procedure(HWND page, UINT message, WPARAM wparam, L
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wparam) != IDC_BROWSE) {
+            // The boxes tick and untick themselves; the frame notes which ones the user changed.
+            note_control_changed(LOWORD(wparam), HIWORD(wparam));
             return FALSE;
         }
         browse_layout_file();

@@ -7,6 +7,7 @@
 
 #include "block/profile_text.h"
 #include "block/wide_text.h"
+#include "hook/thread_stack_win32.h"
 #include "settings/program_list.h"
 
 namespace hotaru {
@@ -140,7 +141,7 @@ InputMode ime_input_mode(HWND window) {
 
 // The executable file names the user excluded, as the window thread gave them; read by the
 // watcher. A fixed buffer: the library allocates nothing.
-constexpr std::size_t excluded_list_units = 4096;
+constexpr std::size_t excluded_list_units = max_program_list_units + 1;
 SRWLOCK exclusions_lock = SRWLOCK_INIT;
 char16_t excluded_list[excluded_list_units] = {};
 
@@ -404,7 +405,7 @@ void start_watcher(DWORD hook_thread, UINT focus_changed) {
     answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     exclusions_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    watcher_thread = CreateThread(nullptr, 0, watcher_main, nullptr, 0, nullptr);
+    watcher_thread = start_hook_library_thread(watcher_main, nullptr);
     if (watcher_thread != nullptr) {
         const HANDLE waited[] = {ready_event, watcher_thread};
         WaitForMultipleObjects(2, waited, FALSE, INFINITE);
@@ -429,7 +430,8 @@ void stop_watcher() {
 
 void set_excluded_programs(std::u16string_view programs) {
     AcquireSRWLockExclusive(&exclusions_lock);
-    const std::size_t units = programs.copy(excluded_list, excluded_list_units - 1);
+    const std::size_t units = whole_names_within(programs, excluded_list_units - 1)
+                                  .copy(excluded_list, excluded_list_units - 1);
     excluded_list[units] = 0;
     ReleaseSRWLockExclusive(&exclusions_lock);
     if (exclusions_event != nullptr) {

@@ -14,10 +14,14 @@ constexpr char16_t backslash = u'\\';
 constexpr std::array<std::u16string_view, thumb_shift_key_count> special_key_names{
     u"Esc", u"Tab", u"無変換", u"空白", u"変換", u"Enter", u"BS"};
 
-// ASCII 0x21..0x7E in the form asked for; 0x5C as the sign asked for.
+// ASCII 0x21..0x7E in the form asked for; 0x5C as the sign asked for. The backslash is full
+// width in either form, since Japanese fonts draw U+005C as ¥.
 char16_t ascii_in_form(char16_t ascii, AsciiForm form, BackslashSign sign) {
     if (ascii == backslash && sign == BackslashSign::yen) {
         return form == AsciiForm::full_width ? u'￥' : u'¥';
+    }
+    if (ascii == backslash) {
+        return u'＼';
     }
     return form == AsciiForm::full_width ? static_cast<char16_t>(ascii + full_width_offset) : ascii;
 }
