@@ -25,9 +25,9 @@ constexpr DWORD max_passage_file_bytes = 1024 * 1024;
 // The window's process-wide state.
 struct TuneWindow {
     HWND window = nullptr;
-    SettingsInEffect settings;          // read again for every analysis
-    std::optional<ReplayLayout> replay; // none: the layout cannot be analysed
-    std::u16string file_text;           // the text of the passage file, once one is chosen
+    SettingsInEffect settings; // read again for every analysis: the one block the tool holds
+    bool analysable = false;
+    std::u16string file_text; // the text of the passage file, once one is chosen
     Passage passage;
     std::vector<KeyEvent> recording;
     std::optional<Analysis> analysis;
@@ -185,7 +185,7 @@ void start_again() {
 }
 
 void use_passage(std::u16string_view text) {
-    tune.passage = tune.replay ? make_passage(*tune.replay->layout, text) : Passage{};
+    tune.passage = tune.analysable ? make_passage(*tune.settings.block, text) : Passage{};
     std::wstring shown;
     for (const NeededKana& kana : tune.passage.kana) {
         shown += static_cast<wchar_t>(kana.kana);
@@ -240,7 +240,7 @@ void choose_passage_file() {
     FileEnd end = FileEnd::whole;
     const std::optional<std::vector<unsigned char>> bytes = read_passage_file(path, end);
     const std::u16string text = bytes ? decode_section_file(*bytes, end).text : std::u16string();
-    if (!tune.replay || make_passage(*tune.replay->layout, text).kana.empty()) {
+    if (!tune.analysable || make_passage(*tune.settings.block, text).kana.empty()) {
         MessageBoxW(tune.window,
                     bytes ? L"このファイルには、配列で打てるかながありません。"
                           : L"このファイルを読めませんでした。",
@@ -262,7 +262,7 @@ void choose_passage_file() {
 // The settings in effect read again, with the layout; says so when it cannot be analysed.
 void load_layout_and_settings() {
     tune.settings = settings_in_effect();
-    tune.replay.reset();
+    tune.analysable = false;
     if (!tune.settings.layout_loaded) {
         if (tune.settings.source == SettingsSource::resident_program) {
             set_text(IDC_RESULT, L"ほたる64 に配列定義ファイルが読み込まれていないため、"
@@ -275,7 +275,7 @@ void load_layout_and_settings() {
     } else if (!has_thumb_shift(*tune.settings.block)) {
         set_text(IDC_RESULT, L"配列定義ファイルに親指シフトの面がないため、分析できません。");
     } else {
-        tune.replay = make_replay_layout(*tune.settings.block);
+        tune.analysable = true;
     }
 }
 
@@ -283,7 +283,7 @@ void load_layout_and_settings() {
 // dialog since the tool started.
 void run_analysis() {
     load_layout_and_settings();
-    if (!tune.replay) {
+    if (!tune.analysable) {
         // The result says why; nothing of an earlier analysis stays.
         tune.analysis.reset();
         show_charts();
@@ -291,7 +291,7 @@ void run_analysis() {
         EnableWindow(item(IDC_APPLY_SUGGESTION), FALSE);
         return;
     }
-    tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+    tune.analysis = analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
     show_analysis();
 }
 
@@ -398,7 +398,7 @@ void initialise(HWND window) {
     SendMessageW(choice, CB_SETCURSEL, 0, 0);
     load_layout_and_settings();
     // A layout that cannot be analysed at the start gives no passage to practise.
-    EnableWindow(item(IDC_ANALYSE), tune.replay ? TRUE : FALSE);
+    EnableWindow(item(IDC_ANALYSE), tune.analysable ? TRUE : FALSE);
     tune.recorder_running = start_key_recorder(window);
     choose_passage();
 }
