@@ -1,9 +1,11 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "block/profile_text.h"
 #include "loader/cp932.h"
+#include "loader/utf8_sequence.h"
 
 namespace hotaru {
 namespace {
@@ -82,59 +84,27 @@ bool is_comment(const Units& units, const RawLine& line) {
     return at < line.end && units.at(at) == u';';
 }
 
-void put_code_point(std::u16string& text, char32_t c) {
-    if (c < 0x10000) {
-        text += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        text += static_cast<char16_t>(0xD800 + (c >> 10));
-        text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
-
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
 // U+10FFFF); with `text`, their characters are appended to it.
 bool decode_utf8(std::string_view bytes, std::u16string* text) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i++]);
-        if (lead < 0x80) {
+    const std::span utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (utf8[i] < 0x80) {
             if (text != nullptr) {
-                *text += lead;
+                *text += utf8[i];
             }
+            ++i;
             continue;
         }
-        int trails = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trails = 1;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trails = 2;
-            c = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trails = 3;
-            c = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Utf8Sequence sequence = decode_utf8_sequence(utf8, i);
+        if (sequence.outcome != Utf8Outcome::character) {
             return false;
         }
-        for (int n = 0; n < trails; ++n, ++i) {
-            const auto trail = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-            if (trail < low || trail > high) {
-                return false;
-            }
-            c = c << 6 | (trail & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
         if (text != nullptr) {
-            put_code_point(*text, c);
+            char16_t code_units[2];
+            text->append(code_units, put_code_point(code_units, sequence.code_point));
         }
+        i = sequence.end;
     }
     return true;
 }
