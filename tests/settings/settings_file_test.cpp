@@ -6,6 +6,7 @@
 #include "settings/program_list.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "tests/harness/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,6 @@ namespace hotaru {
 namespace {
 
 using namespace std::string_literals;
-
-std::string utf8_of(std::u16string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            bytes += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                      static_cast<char>(0x80 | (c & 0x3F))};
-        } else {
-            bytes +=
-                {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-    }
-    return bytes;
-}
 
 // Shift-JIS bytes of the few characters the fixtures use.
 std::string shift_jis_of(std::u16string_view text) {
