@@ -6,7 +6,7 @@
 
 #include "block/profile_text.h"
 #include "loader/cp932.h"
-#include "loader/utf8_sequence.h"
+#include "loader/utf8.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

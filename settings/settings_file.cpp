@@ -5,7 +5,7 @@
 
 #include "block/profile_text.h"
 #include "loader/cp932.h"
-#include "loader/utf8_sequence.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -223,33 +223,6 @@ void add_key_line(const Units& units, const RawLine& line, std::u16string_view t
                      std::u16string(trim_spaces_and_tabs(text.substr(equals + 1))), at, value_end});
 }
 
-std::string encode_utf8(std::u16string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | c >> 6);
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | c >> 12);
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | c >> 18);
-            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 // A character's bytes in code page 932, searched in the decoding tables; none for one it lacks.
 std::optional<std::string> shift_jis_bytes(char16_t c) {
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -276,7 +249,7 @@ std::optional<std::string> encoded(SettingsEncoding encoding, std::u16string_vie
     std::string bytes;
     switch (encoding) {
     case SettingsEncoding::utf8:
-        return encode_utf8(text);
+        return encode_utf8(text, LoneSurrogate::kept);
     case SettingsEncoding::shift_jis:
         for (const char16_t c : text) {
             const std::optional<std::string> character = shift_jis_bytes(c);

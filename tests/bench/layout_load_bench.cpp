@@ -28,7 +28,7 @@
 #include "loader/layer_loader.h"
 #include "loader/section_parser.h"
 #include "loader/section_reader.h"
-#include "tests/harness/utf8_text.h"
+#include "loader/utf8.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ std::filesystem::path fifty_layer_file() {
         for (int layer = 0; layer <= max_layer; ++layer) {
             for (std::u16string_view name : mode_section_names) {
                 text.append("[").append(layer == 0 ? "" : std::to_string(layer));
-                text.append(utf8_of(name)).append("]\r\n");
+                text.append(encode_utf8(name, LoneSurrogate::kept)).append("]\r\n");
                 text.append(layer == 0 ? "50" : "").append(row).append(row).append(row).append(row);
             }
         }

@@ -395,7 +395,8 @@ TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuati
             driver.send(event);
         }
         driver.run_timer_until(driver.now + 10 * decision_bound_ms);
-        EXPECT_EQ(render(driver.received()), utf8_of(passage)) << "continuation " << continuation;
+        EXPECT_EQ(render(driver.received()), encode_utf8(passage, LoneSurrogate::kept))
+            << "continuation " << continuation;
         // Each character arrives within the bound of its press.
         ASSERT_EQ(driver.arrivals.size(), presses.size());
         for (std::size_t i = 0; i < presses.size(); ++i) {

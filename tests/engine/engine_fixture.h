@@ -23,8 +23,8 @@
 #include "engine/replay_driver.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
+#include "loader/utf8.h"
 #include "settings/settings_keys.h"
-#include "tests/harness/utf8_text.h"
 
 namespace hotaru::testing_fixture {
 
@@ -196,7 +196,7 @@ inline std::string render(const std::vector<Stroke>& strokes) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke& stroke = strokes[i];
         if (stroke.kind == Stroke::Kind::character) {
-            text += utf8_of(std::u16string_view(&stroke.character, 1));
+            text += encode_utf8(std::u16string_view(&stroke.character, 1), LoneSurrogate::kept);
         } else if (stroke.kind == Stroke::Kind::key_down && i + 1 < strokes.size() &&
                    strokes[i + 1].kind == Stroke::Kind::key_up &&
                    strokes[i + 1].virtual_key == stroke.virtual_key) {

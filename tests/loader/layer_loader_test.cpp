@@ -14,7 +14,7 @@
 
 #include "block/output_code.h"
 #include "loader/section_parser.h"
-#include "tests/harness/utf8_text.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -164,7 +164,10 @@ TEST(LayerLoaderTest, ReferenceToLayer50ReadsAll612Sections) {
     std::string text;
     for (int layer = 0; layer <= max_layer; ++layer) {
         for (std::u16string_view name : mode_section_names) {
-            text.append("[").append(layer_prefix(layer)).append(utf8_of(name)).append("]\n");
+            text.append("[")
+                .append(layer_prefix(layer))
+                .append(encode_utf8(name, LoneSurrogate::kept))
+                .append("]\n");
             text += layer == 0 ? "50あ,\n" : "あ,\n";
         }
     }
@@ -289,7 +292,7 @@ std::string handed_out_lines(const SectionFile& file, int layer, int mode) {
     std::string lines;
     for (const char16_t* line = buffer.data(); *line != 0;
          line += std::u16string_view(line).size() + 1) {
-        lines += utf8_of(line) + "\n";
+        lines += encode_utf8(line, LoneSurrogate::kept) + "\n";
     }
     return lines;
 }

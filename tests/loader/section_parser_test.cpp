@@ -12,7 +12,7 @@
 #include "block/layout_block.h"
 #include "block/output_code.h"
 #include "loader/section_parser.h"
-#include "tests/harness/utf8_text.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -335,7 +335,7 @@ const NumberCase number_cases[] = {
 
 TEST_F(SectionParser, DigitRunsAreLayerReferences) {
     for (const NumberCase& number : number_cases) {
-        SCOPED_TRACE(utf8_of(number.item));
+        SCOPED_TRACE(encode_utf8(number.item, LoneSurrogate::kept));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
         const int highest = parse({u"無無," + number.item});
@@ -349,7 +349,7 @@ TEST_F(SectionParser, CharactersWithoutCodeAddNothing) {
     // katakana other than ・ ー ヴ, kanji other than the four special keys.
     const std::u16string no_code_characters = u"無ゎゐゑAzｶ 　カア漢";
     for (char16_t character : no_code_characters) {
-        SCOPED_TRACE(utf8_of(std::u16string(1, character)));
+        SCOPED_TRACE(encode_utf8(std::u16string(1, character), LoneSurrogate::kept));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
         EXPECT_EQ(parse({std::u16string(u"あ") + character + u"い"}), 0);

@@ -1,12 +1,12 @@
 // The settings file as bytes: what a read finds in each encoding and line-end style, the bytes a
 // save without a change and with one change leaves, and the settings only the file holds (the
 // pause key, the excluded programs) read from their text.
+#include "loader/utf8.h"
 #include "settings/excluded_programs.h"
 #include "settings/pause_hotkey.h"
 #include "settings/program_list.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
-#include "tests/harness/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +52,9 @@ struct Encoding {
 
 const Encoding encodings[] = {
     {"UTF-8", SettingsEncoding::utf8, ByteOrderMark::absent,
-     [](std::u16string_view t) { return utf8_of(t); }},
+     [](std::u16string_view t) { return encode_utf8(t, LoneSurrogate::kept); }},
     {"UTF-8 with a mark", SettingsEncoding::utf8, ByteOrderMark::present,
-     [](std::u16string_view t) { return "\xEF\xBB\xBF" + utf8_of(t); }},
+     [](std::u16string_view t) { return "\xEF\xBB\xBF" + encode_utf8(t, LoneSurrogate::kept); }},
     {"Shift-JIS", SettingsEncoding::shift_jis, ByteOrderMark::absent,
      [](std::u16string_view t) { return shift_jis_of(t); }},
     {"UTF-16LE with a mark", SettingsEncoding::utf16le, ByteOrderMark::present,

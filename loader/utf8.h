@@ -1,10 +1,13 @@
-// One UTF-8 sequence at a time, the one step of every UTF-8 decoding here: the layout file's
-// reader, which replaces what is ill-formed, and the settings file's strict check. Inline, because
-// the reader's loop runs it for every character of a layout file.
+// UTF-8 both ways. Decoding goes one sequence at a time, the one step of every UTF-8 decoding
+// here: the layout file's reader, which replaces what is ill-formed, and the settings file's
+// strict check; inline, because the reader's loop runs it for every character of a layout file.
+// Encoding serves the settings file's saves and the layout tool's output.
 #pragma once
 
 #include <cstddef>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace hotaru {
 
@@ -71,6 +74,39 @@ inline char16_t* put_code_point(char16_t* out, char32_t c) {
         *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
     return out;
+}
+
+// What becomes of a UTF-16 unit that is half of no surrogate pair.
+enum class LoneSurrogate {
+    kept,     // the three bytes of its value, so that what was read is written back as it was
+    replaced, // U+FFFD, for output that must be well-formed
+};
+
+inline std::string encode_utf8(std::u16string_view text, LoneSurrogate lone) {
+    std::string bytes;
+    bytes.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF && lone == LoneSurrogate::replaced) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            bytes += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                      static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            bytes +=
+                {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return bytes;
 }
 
 } // namespace hotaru
