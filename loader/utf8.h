@@ -84,7 +84,6 @@ enum class LoneSurrogate {
 
 inline std::string encode_utf8(std::u16string_view text, LoneSurrogate lone) {
     std::string bytes;
-    bytes.reserve(text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
