@@ -92,7 +92,9 @@ struct Reaction {
 };
 
 // Two output cells' worth of the longest conversion (50 codes of three shifted romaji
-// letters, Shift lifted around them), the thumb keys' own keys and a replayed event.
+// letters, Shift lifted around them), the thumb keys' own keys and a replayed event; in
+// zero-delay mode one of the two is a character cell sent at a press (at most 50 kana of two
+// shifted kana keys), and the Backspaces that erase one.
 inline constexpr std::size_t max_output_strokes = 1280;
 
 // Key slots: scan codes 1..255, plain and extended.
@@ -134,6 +136,11 @@ Reaction handle_timer(ConversionEngine& engine, std::uint32_t now);
 // key the output holds down. Keys still held keep their roles, so their key-ups are still swallowed
 // or passed as their key-downs were.
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
+
+// The output goes to another window from now on (the focus moved): a character sent at its
+// press in zero-delay mode stays in the window that had the focus, no Backspace follows it
+// there, and its decision goes out in full. Called before resolve_all.
+void focus_moved(ConversionEngine& engine);
 
 // Forgets every key and decision: the state of a freshly installed hook. The block and the
 // typing layout stay.

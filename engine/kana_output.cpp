@@ -95,8 +95,6 @@ constexpr std::array<KanaKey, 0x3F> jis_keys_by_code{{
 }};
 
 constexpr OutputCode code_u = 0x13;
-constexpr OutputCode code_voiced_mark = 0x3E;
-constexpr OutputCode code_semi_voiced_mark = 0x3F;
 constexpr OutputCode first_voiced_code = 0x40;
 constexpr OutputCode first_semi_voiced_code = 0x54;
 constexpr OutputCode code_vu = 0x59;
@@ -127,14 +125,14 @@ int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
         return 1;
     }
     OutputCode base = code_u;
-    OutputCode mark = code_voiced_mark;
+    OutputCode mark = voiced_mark_code;
     if (code < first_voiced_code + 15) {
         base = static_cast<OutputCode>(code_ka + (code - first_voiced_code));
     } else if (code < first_semi_voiced_code) {
         base = static_cast<OutputCode>(code_ha + (code - first_voiced_code - 15));
     } else if (code < code_vu) {
         base = static_cast<OutputCode>(code_ha + (code - first_semi_voiced_code));
-        mark = code_semi_voiced_mark;
+        mark = semi_voiced_mark_code;
     }
     keys[0] = key_of(base);
     keys[1] = key_of(mark);

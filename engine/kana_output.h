@@ -16,6 +16,14 @@ constexpr bool is_kana_code(OutputCode code) {
     return code >= first_kana_code && code <= last_kana_code;
 }
 
+// ゛ and ゜ on their own: an IME joins them to the kana before them.
+inline constexpr OutputCode voiced_mark_code = 0x3E;
+inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
+
+constexpr bool is_sound_mark_code(OutputCode code) {
+    return code == voiced_mark_code || code == semi_voiced_mark_code;
+}
+
 // The character of a kana code: hiragana, the kana punctuation, ゛ ゜ and ヴ.
 char16_t kana_character(OutputCode code);
 
