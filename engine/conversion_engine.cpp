@@ -793,8 +793,8 @@ void decide(ConversionEngine& engine, CharacterShift shift) {
         }
     }
     const std::optional<PendingCharacter::Provisional>& provisional = pending.provisional;
-    const bool kept = provisional && provisional->mode == held.mode &&
-                      engine.output_size == decided_output;
+    const bool kept =
+        provisional && provisional->mode == held.mode && engine.output_size == decided_output;
     if (provisional && !kept) {
         insert_erasure(engine, decided_output, provisional->characters);
     }
@@ -848,9 +848,8 @@ void send_provisional(ConversionEngine& engine) {
     }
     HeldKey held = engine.held[pending.slot];
     held.mode = shifted_mode(pending.group, shift_at_end(engine, 0));
-    const std::optional<int> characters =
-        field_characters(engine, cell(*engine.block, held.layer, held.mode, held.key),
-                         held.input_mode);
+    const std::optional<int> characters = field_characters(
+        engine, cell(*engine.block, held.layer, held.mode, held.key), held.input_mode);
     if (!characters) {
         return;
     }
