@@ -408,19 +408,15 @@ void push_kana(ConversionEngine& engine, OutputCode code, InputMode mode) {
     }
 }
 
-bool is_ascii_letter(char16_t character) {
-    return (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z');
+char16_t ascii_character(OutputCode code) {
+    return static_cast<char16_t>(code - 0x39);
 }
 
 void push_code(ConversionEngine& engine, OutputCode code, InputMode mode) {
-    engine.romaji_tail = RomajiTail::complete;
     if (is_kana_code(code)) {
         push_kana(engine, code, mode);
     } else if (code <= last_ascii_code) {
-        const auto character = static_cast<char16_t>(code - 0x39);
-        if (is_ascii_letter(character)) {
-            engine.romaji_tail = RomajiTail::letter_may_pend;
-        }
+        const char16_t character = ascii_character(code);
         // A kana-input IME would turn the key of a letter or digit into a kana.
         if (mode == InputMode::kana_input) {
             push_character(engine, character);
@@ -440,6 +436,41 @@ void push_shift_keys(ConversionEngine& engine, std::uint8_t modifiers, Stroke::K
     if (modifiers & right_shift_held) {
         push(engine, {kind, false, vk_right_shift, scan_right_shift, 0});
     }
+}
+
+// How many kana a romaji IME composes of a cell's output, when it composes them all: kana
+// (spelled so that no letter stays pending: ん doubled, っ and the small kana with l) and lower-
+// case letters and punctuation that spell whole kana, such as a layout's ka. None when a letter
+// would stay pending, or for anything else (゛ and ゜, which go as characters; keys; layers).
+std::optional<int> romaji_characters(const KeyEntry& entry) {
+    char letters[4] = {};
+    std::size_t pending = 0;
+    int characters = 0;
+    for (int i = 0; i < cell_count(entry); ++i) {
+        const OutputCode code = entry.codes[i];
+        if (code == no_code) {
+            continue;
+        }
+        if (is_kana_code(code) && kana_romaji(code) != nullptr && pending == 0) {
+            ++characters;
+            continue;
+        }
+        if (is_kana_code(code) || code > last_ascii_code || pending == std::size(letters)) {
+            return std::nullopt;
+        }
+        letters[pending++] = static_cast<char>(ascii_character(code));
+        switch (match_romaji({letters, pending})) {
+        case RomajiMatch::kana:
+            ++characters;
+            pending = 0;
+            break;
+        case RomajiMatch::beginning:
+            break;
+        case RomajiMatch::none:
+            return std::nullopt;
+        }
+    }
+    return pending == 0 ? std::optional<int>(characters) : std::nullopt;
 }
 
 // Sends the codes of one cell; a layer reference among them sets the next key's layer.
@@ -463,6 +494,10 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
         return;
     }
     push_shift_keys(engine, modifiers, Stroke::Kind::key_down);
+    if (input_mode == InputMode::romaji_input) {
+        engine.romaji_tail =
+            romaji_characters(entry) ? RomajiTail::complete : RomajiTail::letter_may_pend;
+    }
 }
 
 void emit_held(ConversionEngine& engine, const HeldKey& held) {
@@ -473,16 +508,18 @@ void emit_held(ConversionEngine& engine, const HeldKey& held) {
 
 // How many characters the field shows for the output of a cell in `mode`, when each Backspace
 // is sure to take away one of them: in a field without IME one per UTF-16 unit (every code
-// types one), through an IME one per kana it composes (a voiced kana's two kana keys make one
-// character; ん, っ and the small kana are spelled so that no romaji letter stays pending).
-// None for a cell that sends a key or refers to a layer, for ASCII through an IME (a romaji IME
-// composes letters, a kana IME gets them as characters), for ゛ and ゜ through an IME (it joins
-// them to the kana before), and for romaji while the IME may hold a letter that the first
-// kana's letters would join.
+// types one); through a kana IME one per kana (a voiced kana's two keys make one character);
+// through a romaji IME one per kana it composes. None for a cell that sends a key or refers to
+// a layer, for ASCII through a kana IME (it gets them as characters), for ゛ and ゜ through an
+// IME (it joins them to the kana before), and for romaji while the IME may hold a letter that
+// the cell's first letters would join.
 std::optional<int> field_characters(const ConversionEngine& engine, const KeyEntry& entry,
                                     InputMode mode) {
-    if (mode == InputMode::romaji_input && engine.romaji_tail == RomajiTail::letter_may_pend) {
-        return std::nullopt;
+    if (mode == InputMode::romaji_input) {
+        if (engine.romaji_tail == RomajiTail::letter_may_pend) {
+            return std::nullopt;
+        }
+        return romaji_characters(entry);
     }
     int characters = 0;
     for (int i = 0; i < cell_count(entry); ++i) {
@@ -493,7 +530,7 @@ std::optional<int> field_characters(const ConversionEngine& engine, const KeyEnt
         if (code > last_ascii_code) {
             return std::nullopt;
         }
-        if (mode != InputMode::ime_off && (!is_kana_code(code) || is_sound_mark_code(code))) {
+        if (mode == InputMode::kana_input && (!is_kana_code(code) || is_sound_mark_code(code))) {
             return std::nullopt;
         }
         ++characters;

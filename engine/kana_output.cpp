@@ -116,6 +116,23 @@ const char* kana_romaji(OutputCode code) {
     return is_kana_code(code) ? romaji_by_code[code - 1] : nullptr;
 }
 
+RomajiMatch match_romaji(std::string_view letters) {
+    RomajiMatch match = RomajiMatch::none;
+    for (const char* romaji : romaji_by_code) {
+        if (romaji == nullptr) {
+            continue;
+        }
+        const std::string_view spelling = romaji;
+        if (spelling == letters) {
+            return RomajiMatch::kana;
+        }
+        if (spelling.starts_with(letters)) {
+            match = RomajiMatch::beginning;
+        }
+    }
+    return match;
+}
+
 int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
     if (!is_kana_code(code)) {
         return 0;

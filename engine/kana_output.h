@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "block/output_code.h"
 
@@ -29,6 +30,11 @@ char16_t kana_character(OutputCode code);
 
 // The romaji an IME turns into the kana, in lower-case ASCII; null for ゛ and ゜, which have none.
 const char* kana_romaji(OutputCode code);
+
+// How letters typed into a romaji IME stand against the romaji above: they spell a kana (the IME
+// turns them into it at the last letter), begin one (the IME holds them), or neither.
+enum class RomajiMatch : std::uint8_t { kana, beginning, none };
+RomajiMatch match_romaji(std::string_view letters);
 
 // One key of the JIS kana arrangement: its scan code, its virtual-key code on a JIS keyboard and
 // whether Shift is needed (the small kana and the punctuation).

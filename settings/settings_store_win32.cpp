@@ -71,6 +71,7 @@ constexpr OptionKey option_keys[] = {
     {L"left_repeat", &LayoutBlock::left_repeat, nullptr, 1, 0, 1},
     {L"right_repeat", &LayoutBlock::right_repeat, nullptr, 1, 0, 1},
     {L"thumb_shift_range", nullptr, &LayoutBlock::thumb_shift_range, 50, 0, highest_range},
+    {L"zero_delay", &LayoutBlock::zero_delay, nullptr, 0, 0, 1},
 };
 
 void store_option(LayoutBlock& block, const OptionKey& option, int value) {

@@ -6,14 +6,17 @@
 
 #include <string>
 
+#include <string_view>
+#include <vector>
+
 #include "engine/conversion_engine.h"
 #include "engine/kana_output.h"
-#include "tests/engine/engine_fixture.h"
 
 namespace hotaru::testing_fixture {
 
 struct FieldModel {
     InputMode mode = InputMode::ime_off;
+    TypingLayout layout; // the keyboard's keys, which a romaji IME reads as letters
     std::u16string text;
     std::string letters; // romaji waiting in the IME
     bool shift = false;
@@ -76,9 +79,8 @@ struct FieldModel {
         letters.clear();
     }
 
-    // The character an unshifted key types on the JIS layout, 0 for none.
-    static char ascii_of(std::uint16_t virtual_key) {
-        const TypingLayout layout = jis_typing_layout();
+    // The character an unshifted key types, 0 for none.
+    char ascii_of(std::uint16_t virtual_key) const {
         for (char16_t c = TypingLayout::first; c <= TypingLayout::last; ++c) {
             const TypingLayout::Key& key = layout.keys[c - TypingLayout::first];
             if (key.virtual_key == virtual_key && !key.shift) {

@@ -18,6 +18,9 @@ namespace {
 
 using namespace testing_fixture;
 
+constexpr int key_j = 30;
+constexpr int key_z = 37;
+
 struct ZeroDelayTimeline {
     const char* rule;
     InputMode mode;
@@ -85,6 +88,42 @@ TEST_P(ZeroDelayTimelines, SendAtThePressAndReplaceOnlyWhatTheDecisionChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ZeroDelayTimelines, testing::ValuesIn(timelines));
+
+// Layouts spell romaji sections in letters (ｋａ): a romaji IME gets them at the press when they
+// spell whole kana, one Backspace for each kana; letters that leave one pending wait, and so does
+// the next key, which the pending letter could join.
+TEST(ZeroDelay, ARomajiImeGetsLetterCellsAtThePressWhenTheySpellWholeKana) {
+    auto letters = [](std::string_view text) {
+        std::vector<std::uint8_t> codes;
+        for (char c : text) {
+            codes.push_back(static_cast<std::uint8_t>(c + 0x39));
+        }
+        return codes;
+    };
+    const struct {
+        const char* spelling;
+        const char* events;
+        const char* expected;
+    } cases[] = {
+        {"ka", "A+0 Space+30 A-100 Space-110", "{K}{A}@0 {BS}{V}{U}@100"},
+        {"kaki", "A+0 Space+30 A-100 Space-110", "{K}{A}{K}{I}@0 {BS}{BS}{V}{U}@100"},
+        {"nn", "A+0 Space+30 A-100 Space-110", "{N}{N}@0 {BS}{V}{U}@100"},
+        {"kya", "A+0 Space+30 A-100 Space-110", "{V}{U}@100"},
+        {"k", "A+0 Space+30 A-100 Space-110", "{V}{U}@100"},
+        {"k", "A+0 A-50 S+60 S-100", "{K}@50 {S}{I}@100"},
+        {"ka", "A+0 A-50 S+60 S-100", "{K}{A}@0 {S}{I}@60"},
+    };
+    for (const auto& c : cases) {
+        Driver driver;
+        driver.block->zero_delay = 1;
+        driver.mode = InputMode::romaji_input;
+        KeyEntry& entry = cell(*driver.block, 0, no_shift, key_a);
+        const std::vector<std::uint8_t> codes = letters(c.spelling);
+        std::copy(codes.begin(), codes.end(), entry.codes);
+        entry.count = static_cast<std::uint32_t>(codes.size());
+        EXPECT_EQ(driver.play(c.events), c.expected) << c.spelling << ": " << c.events;
+    }
+}
 
 TEST(ZeroDelay, AFocusChangeSendsTheDecisionInFullToTheNewWindow) {
     // The kana sent at the press stays in the window that had the focus; nothing erases it in
@@ -185,8 +224,12 @@ TEST(ZeroDelay, RandomTypingEndsWithTheSameTextAndEachProvisionalOutputKeptOrEra
             block.thumb_shift_range = range;
             block.left_continuation = block.right_continuation = continuation ? 1 : 0;
             block.left_on = block.right_on = on ? 1 : 0;
+            // Romaji spelled in letters: J's whole kana, Z's a letter that waits for the next.
+            set_cell(block, 0, no_shift, key_j, {'t' + 0x39, 'o' + 0x39});
+            set_cell(block, 0, no_shift, key_z, {'n' + 0x39});
             drivers[zero_delay].mode = mode;
             fields[zero_delay].mode = mode;
+            fields[zero_delay].layout = jis_typing_layout();
         }
         auto follow = [&](int zero_delay) {
             const std::vector<Stroke>& received = drivers[zero_delay].received;

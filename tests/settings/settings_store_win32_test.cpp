@@ -202,11 +202,11 @@ TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrder) {
     EXPECT_EQ(outcome.result, SaveResult::saved);
     EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
     const std::vector<std::wstring> expected{
-        L"[parameter]",         L"layout=std.hot",       L"key_repeat=1",
-        L"alphabet_kana=0",     L"left_thumb_shift=2",   L"right_thumb_shift=3",
-        L"left_continuation=1", L"right_continuation=1", L"left_on=1",
-        L"right_on=1",          L"left_repeat=1",        L"right_repeat=1",
-        L"thumb_shift_range=50"};
+        L"[parameter]",          L"layout=std.hot",       L"key_repeat=1",
+        L"alphabet_kana=0",      L"left_thumb_shift=2",   L"right_thumb_shift=3",
+        L"left_continuation=1",  L"right_continuation=1", L"left_on=1",
+        L"right_on=1",           L"left_repeat=1",        L"right_repeat=1",
+        L"thumb_shift_range=50", L"zero_delay=0"};
     EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
     EXPECT_FALSE(exists(temporary));
 }
@@ -270,7 +270,8 @@ TEST_F(SettingsStoreTest, SaveAfterFailedLoadKeepsTheConfiguredPath) {
     EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\nkey_repeat=1\r\n"
                                "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
                                "left_continuation=1\r\nright_continuation=1\r\nright_on=1\r\n"
-                               "left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n");
+                               "left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
+                               "zero_delay=0\r\n");
 }
 
 // Another program can write anything into the block: the save writes what the dialog could
@@ -288,13 +289,14 @@ TEST_F(SettingsStoreTest, SaveWritesCheckedValues) {
     block->left_continuation = 0;
     block->right_on = 255;
     block->thumb_shift_range = 1000000;
+    block->zero_delay = 9;
     save_settings(*block);
     const std::vector<std::wstring> expected{
-        L"[parameter]",         L"layout=std.hot",       L"key_repeat=1",
-        L"alphabet_kana=1",     L"left_thumb_shift=2",   L"right_thumb_shift=3",
-        L"left_continuation=0", L"right_continuation=1", L"left_on=1",
-        L"right_on=1",          L"left_repeat=1",        L"right_repeat=1",
-        L"thumb_shift_range=50"};
+        L"[parameter]",          L"layout=std.hot",       L"key_repeat=1",
+        L"alphabet_kana=1",      L"left_thumb_shift=2",   L"right_thumb_shift=3",
+        L"left_continuation=0",  L"right_continuation=1", L"left_on=1",
+        L"right_on=1",           L"left_repeat=1",        L"right_repeat=1",
+        L"thumb_shift_range=50", L"zero_delay=1"};
     EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
 
     struct Case {
@@ -305,7 +307,8 @@ TEST_F(SettingsStoreTest, SaveWritesCheckedValues) {
                           Case{-1, L"thumb_shift_range=50"}, Case{101, L"thumb_shift_range=50"}}) {
         block->thumb_shift_range = c.range;
         save_settings(*block);
-        EXPECT_EQ(utf16_lines(read_bytes(ini)).back(), c.line) << c.range;
+        const std::vector<std::wstring> lines = utf16_lines(read_bytes(ini));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.range;
     }
 }
 
@@ -355,7 +358,7 @@ TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
     const std::string twelve_after_extra =
         "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\nleft_continuation=1\r\n"
         "right_continuation=1\r\nleft_on=1\r\nright_on=1\r\nleft_repeat=1\r\nright_repeat=1\r\n"
-        "thumb_shift_range=50\r\n";
+        "thumb_shift_range=50\r\nzero_delay=0\r\n";
     auto utf16le = [](std::u16string_view text) {
         std::string bytes = "\xFF\xFE";
         for (const char16_t unit : text) {
@@ -390,13 +393,15 @@ TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
          utf16le(u"[parameter]\r\nmine=ほたる\r\nlayout=std.hot\r\nkey_repeat=1\r\n"
                  u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
                  u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n")},
+                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
+                 u"zero_delay=0\r\n")},
         {"the system's code page cannot hold the path: UTF-16", "[parameter]\r\nlayout=x.hot\r\n",
          u"\u00E9\u00E8.hot",
          utf16le(u"[parameter]\r\nlayout=\u00E9\u00E8.hot\r\nkey_repeat=1\r\n"
                  u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
                  u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n")},
+                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
+                 u"zero_delay=0\r\n")},
     };
     for (const Case& c : cases) {
         write_bytes(ini, c.file);
@@ -493,6 +498,27 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedWithThePathAndTheSystemsReason) {
         for (const auto& box : watcher.boxes()) {
             EXPECT_EQ(box.buttons, 1);
         }
+    }
+}
+
+// zero_delay is read as the other flags are: any number but 0 is 1, what is no number 0, an
+// empty value the default 0; a save writes 0 or 1 and keeps the keys around it.
+TEST_F(SettingsStoreTest, ZeroDelayIsReadAndSavedAsAFlag) {
+    const struct {
+        const char* value;
+        std::uint8_t stored;
+    } cases[] = {{"1", 1}, {"0", 0}, {"2", 1}, {"-1", 1}, {"abc", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        write_bytes(ini, std::string("[parameter]\r\nzero_delay=") + c.value + "\r\nother=x\r\n");
+        load_settings(*block);
+        EXPECT_EQ(block->zero_delay, c.stored);
+        save_settings(*block);
+        const std::string saved = read_bytes(ini);
+        EXPECT_NE(saved.find(std::string("zero_delay=") + (c.stored != 0 ? "1" : "0") + "\r\n"),
+                  std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("other=x\r\n"), std::string::npos) << saved;
     }
 }
 
