@@ -470,7 +470,7 @@ TEST(SettingsDialogEndToEnd, OkAfterAForeignWriteSavesCheckedValues) {
     EXPECT_EQ(file, u"[parameter]\r\nlayout=kana.hot\r\nthumb_shift_range=100\r\nkey_repeat=1\r\n"
                     u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
                     u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                    u"left_repeat=1\r\nright_repeat=1\r\n");
+                    u"left_repeat=1\r\nright_repeat=1\r\nzero_delay=0\r\n");
 }
 
 // A settings file that could not be read at start: the first save asks before it replaces the

@@ -125,6 +125,7 @@ TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
                               "right_on=1\r\n"
                               "left_repeat=1\r\n"
                               "right_repeat=1\r\n"
+                              "zero_delay=0\r\n"
                               "\r\n"
                               "[my notes]\r\n"
                               "layout=other.hot\r\n"
