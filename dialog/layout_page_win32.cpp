@@ -3,12 +3,10 @@
 
 #include <shlwapi.h>
 
-#include "block/shared_section_win32.h"
 #include "block/wide_text.h"
 #include "dialog/settings_dialog_win32.h"
 #include "paths/program_paths.h"
 #include "resources/resource_ids.h"
-#include "settings/settings_store.h"
 
 namespace hotaru {
 
@@ -31,16 +29,12 @@ OPENFILENAMEW initial_open_request() {
     return request;
 }
 
+// The controls; the frame shows the values.
 void initialise_layout_page(HWND page) {
     SettingsDialogState& state = settings_dialog_state;
-    const LayoutBlock& block = *block_view;
     state.layout_edit = {page, IDC_LAYOUT_EDIT};
-    // The path the settings file keeps, also one that could not be loaded, so it can be mended.
-    set_item_text(state.layout_edit, to_wide(configured_layout()));
     state.key_repeat_box = {page, IDC_KEY_REPEAT};
-    set_item_check(state.key_repeat_box, block.key_repeat);
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};
-    set_item_check(state.alphabet_kana_box, block.alphabet_kana);
 }
 
 // The file dialog's library is loaded when the browse button is first pressed, from the
@@ -83,6 +77,8 @@ INT_PTR CALLBACK layout_page_procedure(HWND page, UINT message, WPARAM wparam, L
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wparam) != IDC_BROWSE) {
+            // The boxes tick and untick themselves; the frame notes which ones the user changed.
+            note_control_changed(LOWORD(wparam), HIWORD(wparam));
             return FALSE;
         }
         browse_layout_file();

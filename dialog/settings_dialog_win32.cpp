@@ -9,6 +9,7 @@
 #include "dialog/thumb_shift_page_win32.h"
 #include "loader/layout_loader.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_store.h"
 
 namespace hotaru {
@@ -19,10 +20,121 @@ namespace {
 
 constexpr int text_units = 260;
 
-// The thumb-shift keys a fresh settings file starts with: 無変換 on the left, スペース on the
-// right.
-constexpr std::int32_t default_left_thumb_shift = 2;
-constexpr std::int32_t default_right_thumb_shift = 3;
+// How a key's control shows and gives its value.
+enum class ControlKind { edit, check_box, combo_box, slider };
+
+struct KeyControl {
+    DialogItem* item = nullptr; // none for a key no control edits
+    ControlKind kind = ControlKind::check_box;
+};
+
+// The control that edits the key of row `row` of the settings table.
+KeyControl control_of(std::size_t row) {
+    SettingsDialogState& state = settings_dialog_state;
+    const std::u16string_view name = setting_keys[row].name;
+    if (name == u"layout") {
+        return {&state.layout_edit, ControlKind::edit};
+    }
+    if (name == u"key_repeat") {
+        return {&state.key_repeat_box, ControlKind::check_box};
+    }
+    if (name == u"alphabet_kana") {
+        return {&state.alphabet_kana_box, ControlKind::check_box};
+    }
+    if (name == u"left_thumb_shift") {
+        return {&state.left_key_combo, ControlKind::combo_box};
+    }
+    if (name == u"right_thumb_shift") {
+        return {&state.right_key_combo, ControlKind::combo_box};
+    }
+    if (name == u"thumb_shift_range") {
+        return {&state.range_slider, ControlKind::slider};
+    }
+    if (name == u"zero_delay") {
+        return {&state.zero_delay_box, ControlKind::check_box};
+    }
+    for (std::size_t n = 0; n < option_box_keys.size(); ++n) {
+        if (name == option_box_keys[n]) {
+            return {&state.option_boxes[n], ControlKind::check_box};
+        }
+    }
+    return {};
+}
+
+// A flag, number or slider control's reading: the check, the selection (CB_ERR for none), the
+// position.
+std::int32_t reading(const KeyControl& control) {
+    switch (control.kind) {
+    case ControlKind::check_box:
+        return item_check(*control.item);
+    case ControlKind::combo_box:
+        return static_cast<std::int32_t>(send_item(*control.item, CB_GETCURSEL, 0, 0));
+    case ControlKind::slider:
+        return static_cast<std::int32_t>(send_item(*control.item, TBM_GETPOS, 0, 0));
+    case ControlKind::edit:
+        break;
+    }
+    return 0;
+}
+
+// Shows the value in effect in the control of `row` and remembers what it shows.
+void show_setting(std::size_t row) {
+    SettingsDialogState& state = settings_dialog_state;
+    const KeyControl control = control_of(row);
+    if (control.item == nullptr) {
+        return;
+    }
+    const LayoutBlock& block = *block_view;
+    const SettingKey& key = setting_keys[row];
+    state.showing = true;
+    switch (control.kind) {
+    case ControlKind::edit:
+        // The path the settings file keeps, also one that could not be loaded, so it can be
+        // mended.
+        state.shown_layout = to_wide(configured_layout());
+        set_item_text(*control.item, state.shown_layout);
+        break;
+    case ControlKind::check_box:
+        set_item_check(*control.item, setting_value(block, key));
+        break;
+    case ControlKind::combo_box:
+        // An index outside the list leaves the box without a selection.
+        send_item(*control.item, CB_SETCURSEL, static_cast<WPARAM>(setting_value(block, key)), 0);
+        break;
+    case ControlKind::slider:
+        send_item(*control.item, TBM_SETPOS, TRUE, setting_value(block, key));
+        show_range_label(setting_value(block, key));
+        break;
+    }
+    state.showing = false;
+    state.shown_values[row] = setting_value(block, key);
+    state.shown_readings[row] = reading(control);
+    state.touched.reset(row);
+}
+
+// Marks the controls whose reading is no longer what the dialog showed: changed by the user
+// (or by another program's messages, as the tests send them) without a notification.
+void note_changed_readings() {
+    SettingsDialogState& state = settings_dialog_state;
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        const KeyControl control = control_of(row);
+        if (control.item == nullptr) {
+            continue;
+        }
+        const bool changed = control.kind == ControlKind::edit
+                                 ? item_text(*control.item) != state.shown_layout
+                                 : reading(control) != state.shown_readings[row];
+        if (changed) {
+            state.touched.set(row);
+        }
+    }
+}
+
+void show_all_settings() {
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        show_setting(row);
+    }
+}
 
 // The open settings dialog; null while none is open.
 HWND open_dialog = nullptr;
@@ -35,6 +147,8 @@ void initialise_settings_dialog(HWND dialog) {
     state.tab.pages.clear();
     add_page(state.tab, IDD_THUMB_SHIFT_PAGE, L"親指シフト", thumb_shift_page_procedure);
     add_page(state.tab, IDD_LAYOUT_PAGE, L"配列", layout_page_procedure);
+    // Both pages show the values of the block as they are at the moment of opening.
+    show_all_settings();
     select_page(state.tab, 0);
     open_request.hwndOwner = dialog;
     open_request.lpstrFilter = L"配列定義ファイル(*.hot)\0*.hot\0";
@@ -162,45 +276,94 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
 }
 
 void apply_settings() {
-    const SettingsDialogState& state = settings_dialog_state;
-    // Asked before anything changes, so that what its nested loop delivers finds the block as it
-    // was; an exit chosen meanwhile has destroyed the dialog with the program.
-    const SaveConsent consent = ask_before_replacing(state.tab.owner);
-    if (open_dialog == nullptr) {
-        return;
-    }
+    SettingsDialogState& state = settings_dialog_state;
     LayoutBlock& block = *block_view;
+    note_changed_readings();
     // The loader runs first and the save last, so the saved layout is what the loader left. No
     // message loop runs before the messages at the end: every value comes from the open dialog.
+    constexpr std::size_t layout_row = setting_row(u"layout");
     const std::u16string edited_layout = to_utf16(item_text(state.layout_edit));
     const LoadOutcome loaded = load_layout_file(edited_layout, block);
+    SettingSet saved_keys;
     if (loaded.result == LoadResult::loaded) {
-        keep_configured_layout(edited_layout);
+        if (state.touched.test(layout_row)) {
+            keep_configured_layout(edited_layout);
+            saved_keys.set(layout_row);
+        }
     } else {
         // The layout in effect stays, and the page shows the path the file keeps.
-        set_item_text(state.layout_edit, to_wide(configured_layout()));
+        show_setting(layout_row);
     }
-    block.key_repeat = item_check(state.key_repeat_box);
-    block.alphabet_kana = item_check(state.alphabet_kana_box);
-    block.left_thumb_shift =
-        chosen_thumb_shift(send_item(state.left_key_combo, CB_GETCURSEL, 0, 0),
-                           state.opened_left_thumb_shift, default_left_thumb_shift);
-    block.right_thumb_shift =
-        chosen_thumb_shift(send_item(state.right_key_combo, CB_GETCURSEL, 0, 0),
-                           state.opened_right_thumb_shift, default_right_thumb_shift);
-    const std::array<std::uint8_t*, 6> options = option_fields(block);
-    for (std::size_t n = 0; n < options.size(); ++n) {
-        *options[n] = item_check(state.option_boxes[n]);
+    // Only the controls the user touched: the others show values in effect that may have
+    // changed since the dialog showed them.
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        const KeyControl control = control_of(row);
+        if (row == layout_row || control.item == nullptr || !state.touched.test(row)) {
+            continue;
+        }
+        const SettingKey& key = setting_keys[row];
+        const std::int32_t value =
+            control.kind == ControlKind::combo_box
+                ? chosen_thumb_shift(reading(control), state.shown_values[row], key.default_value)
+                : reading(control);
+        store_setting(block, key, value);
+        saved_keys.set(row);
     }
-    block.thumb_shift_range =
-        static_cast<std::int32_t>(send_item(state.range_slider, TBM_GETPOS, 0, 0));
-    const SaveOutcome saved =
-        consent == SaveConsent::granted ? save_settings(block) : SaveOutcome{SaveResult::skipped};
+    const SaveOutcome saved = save_settings(block, saved_keys);
+    // What Apply stored is now in effect: the controls show it, untouched again.
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        if (saved_keys.test(row)) {
+            state.shown_values[row] = setting_value(block, setting_keys[row]);
+            state.shown_readings[row] = reading(control_of(row));
+            state.touched.reset(row);
+        }
+    }
+    if (saved_keys.test(layout_row)) {
+        state.shown_layout = to_wide(configured_layout());
+    }
     report_load_outcome(loaded, state.tab.owner);
     // An exit chosen while the first message waited has destroyed the dialog with the program.
     if (open_dialog != nullptr) {
         report_save_outcome(saved, state.tab.owner);
     }
+}
+
+void note_control_changed(WORD id, WORD code) {
+    SettingsDialogState& state = settings_dialog_state;
+    if (open_dialog == nullptr || state.showing) {
+        return;
+    }
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        const KeyControl control = control_of(row);
+        if (control.item == nullptr || control.item->id != id) {
+            continue;
+        }
+        const bool change = (control.kind == ControlKind::edit && code == EN_CHANGE) ||
+                            (control.kind == ControlKind::check_box && code == BN_CLICKED) ||
+                            (control.kind == ControlKind::combo_box &&
+                             (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)) ||
+                            control.kind == ControlKind::slider;
+        if (change) {
+            state.touched.set(row);
+        }
+    }
+}
+
+void show_settings_in_effect() {
+    SettingsDialogState& state = settings_dialog_state;
+    if (open_dialog == nullptr) {
+        return;
+    }
+    note_changed_readings();
+    for (std::size_t row = 0; row < setting_count; ++row) {
+        if (!state.touched.test(row)) {
+            show_setting(row);
+        }
+    }
+}
+
+bool settings_dialog_open() {
+    return open_dialog != nullptr;
 }
 
 void close_settings(WORD command) {

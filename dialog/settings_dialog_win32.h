@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "settings/settings_keys.h"
 
 namespace hotaru {
 
@@ -52,10 +55,18 @@ struct SettingsDialogState {
     DialogItem option_boxes[6];
     DialogItem range_slider;
     DialogItem range_label;
-    // The block's thumb-shift keys when the dialog opened: what Apply stores for a combo box
-    // without a selection, if they index the key list.
-    std::int32_t opened_left_thumb_shift = 0;
-    std::int32_t opened_right_thumb_shift = 0;
+    DialogItem zero_delay_box;
+    // What the dialog last showed for each key of the settings table, by row: the block's value
+    // and the control's reading right after it was set (the check, the combo box's selection,
+    // the slider's position, the edit's text). A control whose reading differs, or that
+    // notified a change (note_control_changed), has been touched by the user: Apply writes only
+    // those, and a change of the settings in effect shows in the others.
+    std::array<std::int32_t, setting_count> shown_values{};
+    std::array<std::int32_t, setting_count> shown_readings{};
+    std::wstring shown_layout;
+    SettingSet touched;
+    // Set while the dialog itself writes into the controls: their notifications are not the user's.
+    bool showing = false;
     ApplyPhase apply_phase = ApplyPhase::idle;
     // The close (IDOK or IDCANCEL) to carry out once the running Apply has finished; 0 for none.
     WORD close_after_apply = 0;
@@ -66,13 +77,25 @@ extern SettingsDialogState settings_dialog_state;
 // The procedure of dialog 133, for DialogBoxParamW.
 INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Loads the edited layout, copies the page controls into the block, saves the settings file
-// (after asking, when it could not be read at the last load); then reports a failed load and a
-// failed save in message boxes modal to the dialog. A layout that fails to load leaves the one
-// in effect, and the page shows its path again.
+// Loads the edited layout, copies the controls the user touched into the block and saves their
+// keys into the settings file; then reports a failed load and a failed save in message boxes
+// modal to the dialog. A layout that fails to load leaves the one in effect, and the page shows
+// its path again.
 void apply_settings();
 // Destroys the pages and ends the dialog with `command` (1 OK, 2 キャンセル).
 void close_settings(WORD command);
+
+// A page's control notified `code`: a change the user made, for the edit, the boxes, the combo
+// boxes (a choice or typing) and the slider (any code), marks that control touched.
+void note_control_changed(WORD id, WORD code);
+
+// The settings in effect changed while the dialog may be open (a reload, which also carries
+// another program's save, or the pause key): every control the user has not touched shows the
+// new value.
+void show_settings_in_effect();
+
+// Whether a settings dialog is open.
+bool settings_dialog_open();
 
 // When a settings dialog is open, brings it (or the file dialog it has open) to the front and
 // returns true; a second dialog is then not to be opened.

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
-#include "block/layout_block.h"
 #include "resources/resource_ids.h"
 
 namespace hotaru {
@@ -15,17 +15,21 @@ namespace hotaru {
 // The procedure of page 137.
 INT_PTR CALLBACK thumb_shift_page_procedure(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-// The ids of the six option boxes, in the order of the block fields they stand for.
+// The ids of the six option boxes and the keys they stand for, in block order.
 inline constexpr std::array<WORD, 6> option_box_ids{IDC_LEFT_CONTINUATION, IDC_RIGHT_CONTINUATION,
                                                     IDC_LEFT_ON,           IDC_RIGHT_ON,
                                                     IDC_LEFT_REPEAT,       IDC_RIGHT_REPEAT};
-
-// The six option fields of the block in their order: left/right continuation, left/right on,
-// left/right repeat.
-std::array<std::uint8_t*, 6> option_fields(LayoutBlock& block);
+inline constexpr std::array<std::u16string_view, 6> option_box_keys{
+    u"left_continuation", u"right_continuation", u"left_on",
+    u"right_on",          u"left_repeat",        u"right_repeat"};
 
 // What Apply stores for a thumb-shift key: the combo box's selection; without one, the value
-// the block held when the dialog opened if it indexes the key list, else `default_index`.
-std::int32_t chosen_thumb_shift(LRESULT selection, std::int32_t opened, std::int32_t default_index);
+// the block held when the dialog last showed it if it indexes the key list, else
+// `default_index`.
+std::int32_t chosen_thumb_shift(LRESULT selection, std::int32_t shown, std::int32_t default_index);
+
+// Sets the range label to the stored number, even outside the slider's range, until the slider
+// first moves.
+void show_range_label(std::int32_t range);
 
 } // namespace hotaru

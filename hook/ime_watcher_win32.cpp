@@ -140,7 +140,7 @@ InputMode ime_input_mode(HWND window) {
 
 // The executable file names the user excluded, as the window thread gave them; read by the
 // watcher. A fixed buffer: the library allocates nothing.
-constexpr std::size_t excluded_list_units = 4096;
+constexpr std::size_t excluded_list_units = max_program_list_units + 1;
 SRWLOCK exclusions_lock = SRWLOCK_INIT;
 char16_t excluded_list[excluded_list_units] = {};
 
@@ -429,7 +429,8 @@ void stop_watcher() {
 
 void set_excluded_programs(std::u16string_view programs) {
     AcquireSRWLockExclusive(&exclusions_lock);
-    const std::size_t units = programs.copy(excluded_list, excluded_list_units - 1);
+    const std::size_t units = whole_names_within(programs, excluded_list_units - 1)
+                                  .copy(excluded_list, excluded_list_units - 1);
     excluded_list[units] = 0;
     ReleaseSRWLockExclusive(&exclusions_lock);
     if (exclusions_event != nullptr) {

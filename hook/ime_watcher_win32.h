@@ -32,7 +32,8 @@ void start_watcher(DWORD hook_thread, UINT focus_changed_message);
 void stop_watcher();
 
 // The executable file names, separated by ';', in whose windows every key passes unconverted;
-// kept (up to 4095 units) across starts and stops of the watcher.
+// kept (up to max_program_list_units units, cut after a whole name) across starts and stops of
+// the watcher.
 void set_excluded_programs(std::u16string_view programs);
 
 FocusSnapshot focus_snapshot();

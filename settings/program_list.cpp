@@ -24,4 +24,16 @@ bool is_listed_program(std::u16string_view list, std::u16string_view name) {
     }
 }
 
+std::u16string_view whole_names_within(std::u16string_view list, std::size_t units) {
+    if (list.size() <= units) {
+        return list;
+    }
+    // The name that runs past the cut is left out with the ';' before it.
+    std::size_t end = units;
+    while (end > 0 && list[end] != u';') {
+        --end;
+    }
+    return std::u16string_view(list.data(), end);
+}
+
 } // namespace hotaru

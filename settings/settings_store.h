@@ -9,11 +9,12 @@
 
 #include "block/layout_block.h"
 #include "loader/layout_loader.h"
+#include "settings/excluded_programs.h"
+#include "settings/settings_keys.h"
 
 namespace hotaru {
 
-// Whether a load could read the settings file. A missing file counts as read: it holds nothing
-// a save could lose.
+// Whether a load could read the settings file. A missing file counts as read.
 enum class SettingsRead { read, unreadable };
 
 struct SettingsLoadOutcome {
@@ -24,14 +25,14 @@ struct SettingsLoadOutcome {
     std::optional<LoadOutcome> layout;
 };
 
-// Reads the twelve keys into the block, loading the configured layout file on the way. A file
-// that is there but cannot be read gives every option its default and loads no layout. Returns
-// what came of it, for the caller to report once it has finished with the block.
+// Reads every key of the settings table into the block from the file's own decoding, loading the
+// configured layout file on the way. A file that is there but cannot be read gives every option its
+// default and loads no layout. Returns what came of it, for the caller to report once it has
+// finished with the block.
 SettingsLoadOutcome load_settings(LayoutBlock& block);
 
 // Tells the user that the settings file could not be read (its path and the system's reason),
-// or else about a failed layout load, in a message box modal to `owner`; nothing while a message
-// of an earlier load waits.
+// or else about a failed layout load, in a message box modal to `owner`.
 void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner);
 
 // The layout path the settings file keeps: the one read from the file by the last load (also
@@ -44,19 +45,24 @@ void keep_configured_layout(std::u16string_view path);
 // The keys of [parameter] that no dialog control edits, as the last load read them (empty when
 // missing, or when the file could not be read).
 struct FileOnlySettings {
-    std::u16string pause_hotkey;      // a key combination, e.g. Ctrl+Alt+P
-    std::u16string excluded_programs; // executable file names separated by ';'
+    std::u16string pause_hotkey;        // a key combination, e.g. Ctrl+Alt+P
+    ExcludedPrograms excluded_programs; // executable file names, as the hook library takes them
 };
-FileOnlySettings file_only_settings();
+const FileOnlySettings& file_only_settings();
 
-// Whether a save may replace the settings file. When the last load could not read the file,
-// replacing it could lose what it holds, so the user is asked first, in a message box modal to
-// `owner`; otherwise granted without a question.
-enum class SaveConsent { granted, refused };
-SaveConsent ask_before_replacing(HWND owner);
+// Tells the user, once for each setting, which entries of excluded_programs exclude no program
+// and why, and that the list was cut; nothing for a list without a fault.
+void report_excluded_programs(HWND owner);
 
-// skipped: the user chose to keep the file as it is (ask_before_replacing).
-enum class SaveResult { saved, failed, skipped };
+// A message of the settings (the store's, the pause key's) in a box with one OK button, modal
+// to `owner`, under the program's caption. Messages never stack: while one of them or one of
+// the layout loader's waits, the next is not shown, and false is returned.
+bool show_settings_message(const std::wstring& text, UINT icon, HWND owner);
+// A value of the settings file as a message quotes it: at most 100 characters.
+std::wstring quoted_in_message(std::u16string_view value);
+
+// unchanged: the file already held every value, so nothing was written.
+enum class SaveResult { saved, unchanged, failed };
 
 // What a save came to: on failure, the system's error code of the step that failed. The old
 // file then stays as it was; the block keeps its values either way.
@@ -65,12 +71,14 @@ struct SaveOutcome {
     DWORD error = ERROR_SUCCESS;
 };
 
-// Writes the configured layout path and the block's eleven options, each checked (a flag as 0 or
-// 1, a thumb key or range outside the dialog's choices as its default), into the settings file:
-// every other key, section, comment and line stays as it was, in the file's own encoding (UTF-16
-// where the system's code page cannot hold the text). A file that is there but cannot be read is
-// not replaced: the save fails.
-SaveOutcome save_settings(const LayoutBlock& block);
+// Writes the given keys into the settings file as the block holds them, each checked (a flag
+// as 0 or 1, a number outside the dialog's choices as its default), `layout` as the configured
+// path: the line of each key whose value the file does not already hold gets the new value, in
+// the file's own encoding and line ends; a key the file lacks is added to [parameter]. Every
+// other byte stays, and a save that changes no value writes nothing. A file that is there but
+// cannot be read, or whose encoding cannot hold a value (ERROR_NO_UNICODE_TRANSLATION), is not
+// written: the save fails.
+SaveOutcome save_settings(const LayoutBlock& block, const SettingSet& keys);
 
 // Tells the user that the settings could not be saved, where and why, in a message box modal to
 // `owner`; nothing for a save that succeeded.

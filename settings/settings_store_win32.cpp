@@ -14,187 +14,73 @@
 #include "loader/layout_loader.h"
 #include "paths/file_bytes_win32.h"
 #include "paths/program_paths.h"
-#include "settings/settings_text.h"
+#include "settings/program_list.h"
+#include "settings/settings_file.h"
 
 namespace hotaru {
 namespace {
 
-// The settings store: the file beside the executable, its one section, the lock held for the
-// whole of a load, and what the file is to keep of the layout.
+// The settings store: the file beside the executable, the lock held for the whole of a load,
+// and what the file is to keep of the layout.
 struct Settings {
     std::wstring file_path = program_relative_path(L"hotaru.ini");
-    std::wstring section = L"parameter";
     std::mutex lock;
     // The layout path a save writes: the block's `layout` is emptied or kept by loads that fail,
     // and another program can write into the block, so the file's path is kept here.
     std::u16string configured_layout;
     // The keys only the file holds, as the last load read them.
     FileOnlySettings file_only;
-    // Set when the last load could not read the file: a save then asks before replacing it.
-    SettingsRead last_read = SettingsRead::read;
+    // The excluded_programs setting whose faults were last told: told once, not at every reload.
+    std::u16string reported_exclusions;
 };
 
 Settings settings;
 
+// A message of the settings waits for the user (show_settings_message).
+bool settings_message_showing = false;
+
 constexpr wchar_t settings_caption[] = L"ほたる64";
 constexpr wchar_t save_failure_text[] = L"設定を保存できませんでした。";
+constexpr wchar_t encoding_hint[] =
+    L"設定ファイルの文字コードでは書けない文字があります。設定ファイルを UTF-8 で保存し直してから"
+    L"もう一度保存してください。";
 constexpr wchar_t unreadable_text[] = L"設定ファイルを読み込めませんでした。";
 constexpr wchar_t unreadable_note[] = L"既定の設定で動作します。";
-constexpr wchar_t replace_question[] =
-    L"設定ファイルは起動時または再読み込みのときに読み込めなかったため、"
-    L"保存すると中の設定はすべて置き換えられます。保存しますか？";
+constexpr wchar_t exclusions_text[] = L"excluded_programs の設定に使えない名前があります:";
+constexpr wchar_t exclusions_cut_text[] = L"excluded_programs が長すぎます。先頭から ";
+constexpr wchar_t exclusions_cut_rest[] =
+    L" 文字に収まる名前までを除外し、それより後の名前は除外しません。";
 
-// The eleven integer keys after `layout`, in file order, with their defaults and the values the
-// settings dialog offers. A flag stores 1 for any non-zero value; an i32 field stores the value
-// as read.
-struct OptionKey {
-    const wchar_t* key;
-    std::uint8_t LayoutBlock::*flag;  // null for an i32 key
-    std::int32_t LayoutBlock::*value; // null for a flag key
-    int default_value;
-    int lowest; // the dialog's range, for the i32 keys
-    int highest;
-};
+constexpr std::u16string_view pause_hotkey_key = u"pause_hotkey";
+constexpr std::u16string_view excluded_programs_key = u"excluded_programs";
 
-constexpr int highest_thumb_shift_key = thumb_shift_key_count - 1;
-constexpr int highest_range = 100;
+// A settings file is read up to this size, well within a moment; the settings at the top of a
+// larger file are still read, but it is not rewritten.
+constexpr std::size_t max_settings_bytes = 32 * 1024 * 1024;
 
-constexpr OptionKey option_keys[] = {
-    {L"key_repeat", &LayoutBlock::key_repeat, nullptr, 1, 0, 1},
-    {L"alphabet_kana", &LayoutBlock::alphabet_kana, nullptr, 0, 0, 1},
-    {L"left_thumb_shift", nullptr, &LayoutBlock::left_thumb_shift, 2, 0, highest_thumb_shift_key},
-    {L"right_thumb_shift", nullptr, &LayoutBlock::right_thumb_shift, 3, 0, highest_thumb_shift_key},
-    {L"left_continuation", &LayoutBlock::left_continuation, nullptr, 1, 0, 1},
-    {L"right_continuation", &LayoutBlock::right_continuation, nullptr, 1, 0, 1},
-    {L"left_on", &LayoutBlock::left_on, nullptr, 1, 0, 1},
-    {L"right_on", &LayoutBlock::right_on, nullptr, 1, 0, 1},
-    {L"left_repeat", &LayoutBlock::left_repeat, nullptr, 1, 0, 1},
-    {L"right_repeat", &LayoutBlock::right_repeat, nullptr, 1, 0, 1},
-    {L"thumb_shift_range", nullptr, &LayoutBlock::thumb_shift_range, 50, 0, highest_range},
-    {L"zero_delay", &LayoutBlock::zero_delay, nullptr, 0, 0, 1},
-};
-
-void store_option(LayoutBlock& block, const OptionKey& option, int value) {
-    if (option.flag != nullptr) {
-        block.*option.flag = value != 0 ? 1 : 0;
-    } else {
-        block.*option.value = value;
-    }
-}
-
-// The value a save writes: another program may have written anything into the block, so a flag
-// is written as 0 or 1 and a number outside the dialog's range as the key's default.
-int checked_option_value(const LayoutBlock& block, const OptionKey& option) {
-    if (option.flag != nullptr) {
-        return block.*option.flag != 0 ? 1 : 0;
-    }
-    const int value = block.*option.value;
-    return value >= option.lowest && value <= option.highest ? value : option.default_value;
-}
+// Characters of a value a message quotes.
+constexpr std::size_t quoted_units = 100;
 
 // A path with a control character (a line end among them) would break the file's lines.
 bool has_control_character(std::u16string_view path) {
     return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < u' ' || c == 0x7F; });
 }
 
-// The twelve keys as a save writes them, in order.
-std::vector<SettingsEntry> saved_entries(const LayoutBlock& block) {
-    std::vector<SettingsEntry> entries;
-    entries.push_back({u"layout", settings.configured_layout});
-    for (const OptionKey& option : option_keys) {
-        entries.push_back(
-            {as_utf16(option.key), to_utf16(decimal_text(checked_option_value(block, option)))});
-    }
-    return entries;
-}
-
-// How a settings file is encoded: by its byte-order mark; without one, UTF-8 when its bytes are
-// UTF-8 with some beyond ASCII (as editors save it by default now), else the system's code page.
-// The profile functions read a file without a mark in the system's code page.
-enum class FileEncoding { utf16le, utf16be, utf8, utf8_without_bom, system_code_page };
-
-struct SettingsFileText {
-    FileEncoding encoding = FileEncoding::utf16le;
-    std::wstring text;
+// The settings file's bytes as they are now: empty when there is none; the system's error code
+// when it is there but cannot be read.
+struct SettingsBytes {
+    DWORD error = ERROR_SUCCESS;
+    std::string bytes;
+    SettingsFileEnd end = SettingsFileEnd::whole;
 };
 
-// More than a settings file ever holds; a larger file is not read, and so not replaced.
-constexpr std::size_t max_settings_bytes = 4 * 1024 * 1024;
-
-std::wstring from_code_page(UINT code_page, const char* bytes, int size) {
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    const int units = MultiByteToWideChar(code_page, 0, bytes, size, text.data(), size);
-    text.resize(static_cast<std::size_t>(units > 0 ? units : 0));
-    return text;
-}
-
-// The settings file's text as it is now: empty (UTF-16LE) when there is no file; the system's
-// error code when it is there but cannot be read.
-DWORD read_settings_file(SettingsFileText& file) {
-    const FileBytes read = read_file_bytes(settings.file_path, max_settings_bytes);
-    if (read.state == FileState::absent) {
-        return ERROR_SUCCESS;
-    }
+SettingsBytes read_settings_bytes() {
+    FileBytes read = read_file_bytes(settings.file_path, max_settings_bytes);
     if (read.state == FileState::unreadable) {
-        return read.error;
+        return {read.error, {}, SettingsFileEnd::whole};
     }
-    if (read.cut) {
-        return ERROR_FILE_TOO_LARGE;
-    }
-    const std::string& bytes = read.bytes;
-    const auto starts_with = [&](std::string_view mark) { return bytes.starts_with(mark); };
-    if (starts_with("\xFF\xFE") || starts_with("\xFE\xFF")) {
-        const bool big_endian = bytes[0] == '\xFE';
-        file.encoding = big_endian ? FileEncoding::utf16be : FileEncoding::utf16le;
-        file.text.resize((bytes.size() - 2) / 2);
-        for (std::size_t i = 0; i < file.text.size(); ++i) {
-            const auto first = static_cast<unsigned char>(bytes[2 + 2 * i]);
-            const auto second = static_cast<unsigned char>(bytes[3 + 2 * i]);
-            file.text[i] =
-                static_cast<wchar_t>(big_endian ? (first << 8 | second) : (second << 8 | first));
-        }
-    } else if (starts_with("\xEF\xBB\xBF")) {
-        file.encoding = FileEncoding::utf8;
-        file.text = from_code_page(CP_UTF8, bytes.data() + 3, static_cast<int>(bytes.size() - 3));
-    } else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) &&
-               MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                   static_cast<int>(bytes.size()), nullptr, 0) > 0) {
-        file.encoding = FileEncoding::utf8_without_bom;
-        file.text = from_code_page(CP_UTF8, bytes.data(), static_cast<int>(bytes.size()));
-    } else {
-        file.encoding = FileEncoding::system_code_page;
-        file.text = from_code_page(CP_ACP, bytes.data(), static_cast<int>(bytes.size()));
-    }
-    return ERROR_SUCCESS;
-}
-
-// The file's bytes in its own encoding; UTF-16LE with a byte-order mark where the system's code
-// page cannot hold the text (a layout path with characters beyond it): the bytes must read back
-// as the same text.
-std::string encoded(const SettingsFileText& file) {
-    const int units = static_cast<int>(file.text.size());
-    if (file.encoding != FileEncoding::utf16le && file.encoding != FileEncoding::utf16be) {
-        const bool utf8 = file.encoding != FileEncoding::system_code_page;
-        const UINT code_page = utf8 ? CP_UTF8 : CP_ACP;
-        const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-        const int size = WideCharToMultiByte(code_page, flags, file.text.data(), units, nullptr, 0,
-                                             nullptr, nullptr);
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        WideCharToMultiByte(code_page, flags, file.text.data(), units, bytes.data(), size, nullptr,
-                            nullptr);
-        if (from_code_page(code_page, bytes.data(), size) == file.text) {
-            return file.encoding == FileEncoding::utf8 ? "\xEF\xBB\xBF" + bytes : bytes;
-        }
-    }
-    const bool big_endian = file.encoding == FileEncoding::utf16be;
-    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const wchar_t unit : file.text) {
-        const auto high = static_cast<char>(unit >> 8);
-        const auto low = static_cast<char>(unit & 0xFF);
-        bytes += big_endian ? high : low;
-        bytes += big_endian ? low : high;
-    }
-    return bytes;
+    return {ERROR_SUCCESS, std::move(read.bytes),
+            read.cut ? SettingsFileEnd::cut : SettingsFileEnd::whole};
 }
 
 // Writes `bytes` into a new file at `path`; the error code of the step that failed,
@@ -217,87 +103,152 @@ DWORD write_new_file(const std::wstring& path, const std::string& bytes) {
     return error;
 }
 
-// A text key of the file, at most `units` - 1 units as the profile functions cut it. A file in
-// UTF-8 without a byte-order mark is read by the profile functions in the system's code page,
-// which garbles every character beyond ASCII, so its text keys are taken from the file's own
-// decoding.
-std::u16string text_value(const SettingsFileText& file, const wchar_t* key, DWORD units) {
-    std::u16string value;
-    if (file.encoding == FileEncoding::utf8_without_bom) {
-        value =
-            settings_value(to_utf16(file.text), as_utf16(settings.section.c_str()), as_utf16(key))
-                .value_or(u"");
-    } else {
-        std::wstring read(units, L'\0');
-        read.resize(GetPrivateProfileStringW(settings.section.c_str(), key, L"", read.data(), units,
-                                             settings.file_path.c_str()));
-        value = to_utf16(read);
-    }
-    value.resize(std::min<std::size_t>(value.size(), units - 1));
-    return value;
+// The layout path as read, cut to the block's field.
+std::u16string layout_value(const SettingsFile& file) {
+    std::u16string path(settings_value(file, u"layout").value_or(u""));
+    path.resize(std::min<std::size_t>(path.size(), layout_units - 1));
+    return path;
 }
 
-// Units read of a key that only the file holds; a longer value is cut.
-constexpr DWORD file_only_value_units = 4096;
+// A flag or number key's value as a load stores it.
+std::int32_t read_value(const SettingsFile& file, const SettingKey& key) {
+    const std::optional<std::u16string_view> text = settings_value(file, key.name);
+    const std::optional<std::int32_t> number = text ? setting_number(*text) : std::nullopt;
+    return number.value_or(key.default_value);
+}
+
+// The value a save writes for `key` when it differs from the one the file holds; none when it
+// does not.
+std::optional<std::u16string> changed_value(const SettingsFile& file, const LayoutBlock& block,
+                                            const SettingKey& key) {
+    if (key.kind == SettingKind::path) {
+        const std::u16string& path = settings.configured_layout;
+        return layout_value(file) == path ? std::nullopt : std::optional(path);
+    }
+    // The file holds the block's value when it reads as that value: key_repeat=5 holds 1, and a
+    // range of 250 that the block still has stays as written.
+    const auto as_stored = [&](std::int32_t value) {
+        return key.kind == SettingKind::flag ? (value != 0 ? 1 : 0) : value;
+    };
+    const std::int32_t held = as_stored(read_value(file, key));
+    const std::int32_t value = checked_setting_value(block, key);
+    if (held == as_stored(setting_value(block, key)) || held == value) {
+        return std::nullopt;
+    }
+    return to_utf16(decimal_text(value));
+}
 
 } // namespace
 
 SettingsLoadOutcome load_settings(LayoutBlock& block) {
     // The load shows no message and runs no message loop, so it never nests on this thread.
     const std::scoped_lock guard(settings.lock);
-    const wchar_t* section = settings.section.c_str();
-    const wchar_t* file = settings.file_path.c_str();
     SettingsLoadOutcome outcome;
-    // The file as it is now: ERROR_SUCCESS also when there is none. The profile functions say
-    // nothing of a file that is there but cannot be read: they give the defaults.
-    SettingsFileText text;
-    outcome.error = read_settings_file(text);
-    if (outcome.error != ERROR_SUCCESS) {
+    const SettingsBytes read = read_settings_bytes();
+    if (read.error != ERROR_SUCCESS) {
         outcome.settings = SettingsRead::unreadable;
-        settings.last_read = SettingsRead::unreadable;
-        for (const OptionKey& option : option_keys) {
-            store_option(block, option, option.default_value);
-        }
+        outcome.error = read.error;
+        store_setting_defaults(block);
         settings.file_only = {};
         return outcome;
     }
-    settings.last_read = SettingsRead::read;
-    const std::u16string path = text_value(text, L"layout", layout_units);
+    const SettingsFile file = read_settings_file(read.bytes, read.end);
+    const std::u16string path = layout_value(file);
     keep_configured_layout(path);
     outcome.layout = load_layout_file(path, block);
-
-    for (const OptionKey& option : option_keys) {
-        store_option(block, option,
-                     static_cast<int>(
-                         GetPrivateProfileIntW(section, option.key, option.default_value, file)));
+    for (const SettingKey& key : setting_keys) {
+        if (key.kind != SettingKind::path) {
+            store_setting(block, key, read_value(file, key));
+        }
     }
-    settings.file_only = {text_value(text, L"pause_hotkey", file_only_value_units),
-                          text_value(text, L"excluded_programs", file_only_value_units)};
+    settings.file_only = {
+        std::u16string(settings_value(file, pause_hotkey_key).value_or(u"")),
+        read_excluded_programs(settings_value(file, excluded_programs_key).value_or(u""))};
     return outcome;
 }
 
-void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner) {
-    // Reloads that arrive while a message of a load waits (its nested loop delivers them) still
-    // load, but stack no second box: the user would have to dismiss every one of them.
-    static bool message_showing = false;
-    if (message_showing || load_message_showing()) {
-        return;
+bool show_settings_message(const std::wstring& text, UINT icon, HWND owner) {
+    // A message's nested loop delivers reloads, each of which may have something to tell: the
+    // user would have to dismiss every one of them.
+    if (settings_message_showing || load_message_showing()) {
+        return false;
     }
+    settings_message_showing = true;
+    MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | icon);
+    settings_message_showing = false;
+    return true;
+}
+
+std::wstring quoted_in_message(std::u16string_view value) {
+    if (value.size() <= quoted_units) {
+        return to_wide(value);
+    }
+    return to_wide(value.substr(0, quoted_units - 1)) + L"…";
+}
+
+void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner) {
     if (outcome.settings == SettingsRead::read) {
-        if (outcome.layout) {
+        if (outcome.layout && !settings_message_showing && !load_message_showing()) {
             report_load_outcome(*outcome.layout, owner);
         }
         return;
     }
-    const std::wstring text = std::wstring(unreadable_text) + L"\n" + settings.file_path + L"\n\n" +
-                              system_reason(outcome.error) + L"\n\n" + unreadable_note;
-    message_showing = true;
-    MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONWARNING);
-    message_showing = false;
+    show_settings_message(std::wstring(unreadable_text) + L"\n" + settings.file_path + L"\n\n" +
+                              system_reason(outcome.error) + L"\n\n" + unreadable_note,
+                          MB_ICONWARNING, owner);
 }
 
-FileOnlySettings file_only_settings() {
+const FileOnlySettings& file_only_settings() {
     return settings.file_only;
+}
+
+void report_excluded_programs(HWND owner) {
+    const ExcludedPrograms& programs = settings.file_only.excluded_programs;
+    if (programs.problems.empty() && !programs.cut) {
+        settings.reported_exclusions.clear();
+        return;
+    }
+    std::u16string setting;
+    for (const ExcludedEntryProblem& problem : programs.problems) {
+        setting += problem.entry + u";";
+    }
+    setting += programs.cut ? u"cut" : u"";
+    if (setting == settings.reported_exclusions) {
+        return;
+    }
+    std::wstring text;
+    if (!programs.problems.empty()) {
+        text = exclusions_text;
+        // A few of them are enough to show what is wrong.
+        constexpr std::size_t shown = 5;
+        for (std::size_t n = 0; n < std::min(programs.problems.size(), shown); ++n) {
+            const ExcludedEntryProblem& problem = programs.problems[n];
+            const wchar_t* why = L"";
+            switch (problem.fault) {
+            case ExcludedEntryFault::wildcard:
+                why = L"* や ? は使えません。プログラムのファイル名をそのまま書いてください。";
+                break;
+            case ExcludedEntryFault::invalid_character:
+                why = L"ファイル名に使えない文字があります。";
+                break;
+            case ExcludedEntryFault::no_file_name:
+                why = L"フォルダーの名前です。プログラムのファイル名を書いてください。";
+                break;
+            }
+            text += L"\n" + quoted_in_message(problem.entry) + L"\n    " + why;
+        }
+        if (programs.problems.size() > shown) {
+            text += L"\nほか " +
+                    decimal_text(static_cast<long long>(programs.problems.size() - shown)) + L" 件";
+        }
+    }
+    if (programs.cut) {
+        text += (text.empty() ? L"" : L"\n\n") + std::wstring(exclusions_cut_text) +
+                decimal_text(static_cast<long long>(max_program_list_units)) + exclusions_cut_rest;
+    }
+    if (show_settings_message(text, MB_ICONWARNING, owner)) {
+        settings.reported_exclusions = setting;
+    }
 }
 
 std::u16string configured_layout() {
@@ -310,34 +261,41 @@ void keep_configured_layout(std::u16string_view path) {
     }
 }
 
-SaveConsent ask_before_replacing(HWND owner) {
-    if (settings.last_read == SettingsRead::read) {
-        return SaveConsent::granted;
-    }
-    const std::wstring text = std::wstring(replace_question) + L"\n" + settings.file_path;
-    const int answer = MessageBoxW(owner, text.c_str(), settings_caption,
-                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
-    return answer == IDYES ? SaveConsent::granted : SaveConsent::refused;
-}
-
-SaveOutcome save_settings(const LayoutBlock& block) {
+SaveOutcome save_settings(const LayoutBlock& block, const SettingSet& keys) {
     // The new file replaces the old one in one step, so a failed or interrupted save leaves the
     // old settings whole; a temporary file that could not take its place is removed.
     if (settings.file_path.empty()) {
         // The executable's path is too long to name a file beside it.
         return {SaveResult::failed, ERROR_FILENAME_EXCED_RANGE};
     }
-    // Everything of the file but the twelve keys' values stays as it is: read it first. A file
-    // that is there but cannot be read is not replaced.
-    SettingsFileText file;
-    if (const DWORD error = read_settings_file(file); error != ERROR_SUCCESS) {
-        return {SaveResult::failed, error};
+    // Every byte of the file but the changed values stays as it is: read it first. A file that is
+    // there but cannot be read, or not whole, is not replaced.
+    const SettingsBytes read = read_settings_bytes();
+    if (read.error != ERROR_SUCCESS) {
+        return {SaveResult::failed, read.error};
     }
-    const std::vector<SettingsEntry> entries = saved_entries(block);
-    file.text = to_wide(
-        write_settings_entries(to_utf16(file.text), as_utf16(settings.section.c_str()), entries));
+    if (read.end == SettingsFileEnd::cut) {
+        return {SaveResult::failed, ERROR_FILE_TOO_LARGE};
+    }
+    const SettingsFile file = read_settings_file(read.bytes);
+    std::vector<SettingsChange> changes;
+    for (std::size_t n = 0; n < setting_count; ++n) {
+        if (!keys.test(n)) {
+            continue;
+        }
+        if (std::optional<std::u16string> value = changed_value(file, block, setting_keys[n])) {
+            changes.push_back({setting_keys[n].name, std::move(*value)});
+        }
+    }
+    if (changes.empty()) {
+        return {SaveResult::unchanged, ERROR_SUCCESS};
+    }
+    const std::optional<std::string> bytes = with_changed_values(read.bytes, file, changes);
+    if (!bytes) {
+        return {SaveResult::failed, ERROR_NO_UNICODE_TRANSLATION};
+    }
     const std::wstring temporary = settings.file_path + L".tmp";
-    DWORD error = write_new_file(temporary, encoded(file));
+    DWORD error = write_new_file(temporary, *bytes);
     if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporary.c_str(), settings.file_path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -347,8 +305,6 @@ SaveOutcome save_settings(const LayoutBlock& block) {
         DeleteFileW(temporary.c_str());
         return {SaveResult::failed, error};
     }
-    // The file now holds what the program has: nothing of it is left to lose.
-    settings.last_read = SettingsRead::read;
     return {SaveResult::saved, ERROR_SUCCESS};
 }
 
@@ -356,8 +312,11 @@ void report_save_outcome(const SaveOutcome& outcome, HWND owner) {
     if (outcome.result != SaveResult::failed) {
         return;
     }
-    const std::wstring text = std::wstring(save_failure_text) + L"\n" + settings.file_path +
-                              L"\n\n" + system_reason(outcome.error);
+    std::wstring text = std::wstring(save_failure_text) + L"\n" + settings.file_path + L"\n\n" +
+                        system_reason(outcome.error);
+    if (outcome.error == ERROR_NO_UNICODE_TRANSLATION) {
+        text += L"\n\n" + std::wstring(encoding_hint);
+    }
     MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONERROR);
 }
 

@@ -77,7 +77,7 @@ void hand_exclusions_to_hook() {
         reinterpret_cast<SetExcludedPrograms>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleW(L"hotahook64.dll"), set_excluded_programs_name)));
     if (set_exclusions != nullptr) {
-        set_exclusions(to_wide(file_only_settings().excluded_programs).c_str());
+        set_exclusions(to_wide(file_only_settings().excluded_programs.names).c_str());
     }
 }
 
@@ -134,6 +134,7 @@ void load_settings_into_block() {
     report_settings_load(load_settings(*block_view), nullptr);
     register_pause_key();
     hand_exclusions_to_hook();
+    report_excluded_programs(nullptr);
 }
 
 void exit_program() {

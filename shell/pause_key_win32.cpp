@@ -6,19 +6,19 @@
 
 #include "block/system_reason_win32.h"
 #include "block/wide_text.h"
+#include "settings/pause_hotkey.h"
 #include "settings/settings_store.h"
-#include "settings/settings_text.h"
 #include "shell/shell_win32.h"
 
 namespace hotaru {
 namespace {
 
 constexpr int pause_hotkey_id = 1;
-constexpr wchar_t caption[] = L"ほたる64";
 constexpr wchar_t unreadable_text[] = L"一時停止キーの設定を読み取れません:";
 constexpr wchar_t unreadable_hint[] =
-    L"修飾キー（Ctrl、Alt、Shift、Win）とキー一つ（A～Z、0～9、F1～F24、Space、Pause、"
-    L"ScrollLock、Insert、Delete、Home、End、PageUp、PageDown）を + でつないで書きます。\n"
+    L"Ctrl、Alt、Win のどれか（Shift も添えられます）とキー一つ（A～Z、0～9、F1～F24）を + で"
+    L"つないで書きます。F1～F24 と Pause は一つだけでも書けます。文字のキーを一つだけにすると、"
+    L"その文字を打てなくなります。\n"
     L"例: pause_hotkey=Ctrl+Alt+P";
 constexpr wchar_t taken_text[] = L"一時停止キーを登録できませんでした:";
 constexpr wchar_t taken_hint[] =
@@ -26,7 +26,7 @@ constexpr wchar_t taken_hint[] =
     L"選んでください。";
 
 // The setting whose failure was last reported: the same failure is told once, not at every
-// reload.
+// reload. A message not shown because another one waited is told at a later reload.
 std::u16string reported_setting;
 bool registered = false;
 
@@ -46,9 +46,11 @@ void report_once(const std::u16string& setting, const wchar_t* text, const std::
     if (setting == reported_setting) {
         return;
     }
-    reported_setting = setting;
-    const std::wstring message = std::wstring(text) + L"\n" + to_wide(setting) + L"\n\n" + detail;
-    MessageBoxW(nullptr, message.c_str(), caption, MB_OK | MB_ICONWARNING);
+    const std::wstring message =
+        std::wstring(text) + L"\n" + quoted_in_message(setting) + L"\n\n" + detail;
+    if (show_settings_message(message, MB_ICONWARNING, nullptr)) {
+        reported_setting = setting;
+    }
 }
 
 } // namespace

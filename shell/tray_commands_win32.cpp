@@ -20,22 +20,30 @@ void show_popup_menu() {
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, main_window, nullptr);
 }
 
-// The hook state stays as it was even when the reload leaves no layout.
+// Set when conversion is paused or resumed while the settings dialog is open.
+bool paused_or_resumed_meanwhile = false;
+
+// The hook state stays as it was even when the reload leaves no layout. An open settings
+// dialog shows what the reload read (another program may have saved the file) wherever the
+// user has not changed a control.
 void reload_settings() {
     load_settings_into_block();
+    show_settings_in_effect();
 }
 
 // A second request while the dialog is open brings that one to the front. Closed in any way,
-// the dialog leaves conversion on exactly when a layout is loaded; an exit chosen while it was
-// open has already released the block and the hook.
+// the dialog leaves conversion on exactly when a layout is loaded, but paused when the user
+// paused it while the dialog was open; an exit chosen while it was open has already released
+// the block and the hook.
 void open_settings() {
     if (bring_settings_dialog_to_front()) {
         return;
     }
+    paused_or_resumed_meanwhile = false;
     DialogBoxParamW(instance_handle, MAKEINTRESOURCEW(IDD_SETTINGS), main_window,
                     settings_dialog_procedure, 0);
     if (block_view != nullptr) {
-        apply_hook_state(hook_state_from_layout());
+        apply_hook_state(hook_state_from_layout() && (hook_on || !paused_or_resumed_meanwhile));
     }
 }
 
@@ -43,6 +51,7 @@ void open_settings() {
 void toggle_pause() {
     if (hook_state_from_layout()) {
         apply_hook_state(!hook_on);
+        paused_or_resumed_meanwhile = settings_dialog_open();
     }
 }
 

@@ -16,8 +16,8 @@ LoadedSettings load_current_settings() {
 }
 
 ApplyResult apply_shift_setting(int range, Continuation continuation, HWND owner) {
-    // The file is read again now, so that what the settings dialog saved meanwhile stays. A
-    // layout that does not load keeps its path: the save writes the configured one.
+    // The file is read again now, and only the three keys the tool sets are written: whatever
+    // else the file holds stays as it is.
     const LoadedSettings current = load_current_settings();
     if (current.outcome.settings == SettingsRead::unreadable) {
         return ApplyResult::settings_unreadable;
@@ -25,8 +25,12 @@ ApplyResult apply_shift_setting(int range, Continuation continuation, HWND owner
     LayoutBlock& block = *current.block;
     block.thumb_shift_range = range;
     block.left_continuation = block.right_continuation = continuation == Continuation::on ? 1 : 0;
-    const SaveOutcome saved = save_settings(block);
-    if (saved.result != SaveResult::saved) {
+    SettingSet written;
+    written.set(setting_row(u"thumb_shift_range"));
+    written.set(setting_row(u"left_continuation"));
+    written.set(setting_row(u"right_continuation"));
+    const SaveOutcome saved = save_settings(block, written);
+    if (saved.result == SaveResult::failed) {
         report_save_outcome(saved, owner);
         return ApplyResult::save_failed;
     }

@@ -29,8 +29,8 @@ LoadedSettings load_current_settings();
 enum class ApplyResult : std::uint8_t {
     applied_and_reloaded, // saved; the resident program reads it again
     applied,              // saved; no resident program runs, it reads it at its next start
-    settings_unreadable,  // not saved: hotaru.ini cannot be read now, and a save would write
-                          // the defaults over the settings it holds
+    settings_unreadable,  // not saved: hotaru.ini cannot be read now, so nothing of it can be
+                          // kept
     save_failed,          // the file could not be written (the user has been told)
 };
 

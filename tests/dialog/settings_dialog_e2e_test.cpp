@@ -149,13 +149,13 @@ bool closes(HWND window) {
     return wait_until_gone(window);
 }
 
-// Presses 適用 and waits until the settings file, removed first, is there again: Apply's last
-// step has run.
-bool apply(const Session& session, const SettingsDialog& dialog) {
-    const fs::path settings_file = session.folder.path / L"hotaru.ini";
-    fs::remove(settings_file);
-    press_button(dialog.window, IDC_APPLY);
-    return wait_until([&] { return fs::exists(settings_file); });
+// Presses 適用 and returns once Apply has run: the command sent, not posted, comes back when it
+// has been handled. Only for an Apply that shows no message.
+bool apply(const SettingsDialog& dialog) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(dialog.window, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog.window, IDC_APPLY)),
+                               SMTO_NORMAL, 10000, &result) != 0;
 }
 
 std::string settings_text(std::string_view layout, std::string_view options) {
@@ -291,6 +291,7 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     for (std::size_t n : {0, 1, 2, 4, 5}) {
         click_box(dialog.option_box(n));
     }
+    click_box(dialog.thumb_shift(IDC_ZERO_DELAY)); // 0 -> 1
     // The Down key in the left combo box's field chooses the next key: 無変換 -> スペース.
     const HWND left_key = dialog.thumb_shift(IDC_LEFT_KEY);
     post_key(find_descendant(left_key, L"Edit"), VK_DOWN);
@@ -312,7 +313,7 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     }
     ASSERT_TRUE(wait_until([&] { return checked(dialog.option_box(5)) == 0; }));
 
-    ASSERT_TRUE(apply(session, dialog)) << "Apply saves the settings file";
+    ASSERT_TRUE(apply(dialog));
     auto block = block_now();
     EXPECT_EQ(layout_of(*block), u"kana.hot");
     EXPECT_EQ(first_key_codes(*block), 1u);
@@ -322,23 +323,27 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     EXPECT_EQ(block->right_thumb_shift, 3);
     EXPECT_EQ(option_fields(*block), (std::array<int, 6>{0, 0, 0, 1, 0, 0}));
     EXPECT_EQ(block->thumb_shift_range, 49);
+    EXPECT_EQ(block->zero_delay, 1);
+    // The keys of the untouched controls stay missing: the file means their defaults.
     const struct {
         const wchar_t* key;
         const wchar_t* value;
     } saved[] = {
-        {L"layout", L"kana.hot"},      {L"key_repeat", L"0"},        {L"alphabet_kana", L"1"},
-        {L"left_thumb_shift", L"3"},   {L"right_thumb_shift", L"3"}, {L"left_continuation", L"0"},
-        {L"right_continuation", L"0"}, {L"left_on", L"0"},           {L"right_on", L"1"},
-        {L"left_repeat", L"0"},        {L"right_repeat", L"0"},      {L"thumb_shift_range", L"49"}};
+        {L"layout", L"kana.hot"},      {L"key_repeat", L"0"},       {L"alphabet_kana", L"1"},
+        {L"left_thumb_shift", L"3"},   {L"right_thumb_shift", L""}, {L"left_continuation", L"0"},
+        {L"right_continuation", L"0"}, {L"left_on", L"0"},          {L"right_on", L""},
+        {L"left_repeat", L"0"},        {L"right_repeat", L"0"},     {L"thumb_shift_range", L"49"},
+        {L"zero_delay", L"1"}};
     for (const auto& entry : saved) {
         EXPECT_EQ(settings_value(session.folder, entry.key), entry.value) << entry.key;
     }
 
-    // A second Apply loads the layout file again and writes the settings file again.
+    // A second Apply loads the layout file again; with no value changed, the file stays as it is.
+    const std::string saved_file = read_file(session.folder.path / L"hotaru.ini");
     write_file(session.folder, L"kana.hot", two_code_layout);
-    ASSERT_TRUE(apply(session, dialog));
+    ASSERT_TRUE(apply(dialog));
     EXPECT_EQ(first_key_codes(*block_now()), 2u);
-    EXPECT_EQ(settings_value(session.folder, L"right_on"), L"1");
+    EXPECT_EQ(read_file(session.folder.path / L"hotaru.ini"), saved_file);
     EXPECT_TRUE(IsWindow(dialog.window)) << "Apply leaves the dialog open";
     EXPECT_EQ(window_text(dialog.layout(IDC_LAYOUT_EDIT)), L"kana.hot");
     EXPECT_EQ(selection(dialog.thumb_shift(IDC_LEFT_KEY)), 3);
@@ -441,10 +446,11 @@ TEST(SettingsDialogEndToEnd, AStartWithTheLayoutMissingKeepsItsPath) {
     EXPECT_EQ(layout_of(*block_now()), u"layouts\\kana.hot");
 }
 
-// Another program writes a path with line ends and values no control offers into the block:
-// OK saves what the dialog shows and the path the file had, each line its own key.
-TEST(SettingsDialogEndToEnd, OkAfterAForeignWriteSavesCheckedValues) {
-    Session session(settings_text("kana.hot", "thumb_shift_range=40\r\n"));
+// Another program writes a path with line ends and values no control offers into the block: an
+// OK without a change saves none of them, and a control the user changes saves only its value.
+TEST(SettingsDialogEndToEnd, OkAfterAForeignWriteSavesOnlyWhatTheUserChanged) {
+    const std::string settings = settings_text("kana.hot", "thumb_shift_range=40\r\n");
+    Session session(settings);
     ASSERT_TRUE(session.start());
     {
         HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, as_wide(section_name));
@@ -461,24 +467,29 @@ TEST(SettingsDialogEndToEnd, OkAfterAForeignWriteSavesCheckedValues) {
         UnmapViewOfFile(block);
         CloseHandle(section);
     }
-    const SettingsDialog dialog = open_by_menu(*session.program);
+    SettingsDialog dialog = open_by_menu(*session.program);
     ASSERT_TRUE(complete(dialog));
     EXPECT_EQ(window_text(dialog.layout(IDC_LAYOUT_EDIT)), L"kana.hot");
     press_button(dialog.window, IDOK);
     ASSERT_TRUE(closes(dialog.window));
-    const std::u16string file = read_settings(session.folder);
-    EXPECT_EQ(file, u"[parameter]\r\nlayout=kana.hot\r\nthumb_shift_range=100\r\nkey_repeat=1\r\n"
-                    u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
-                    u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                    u"left_repeat=1\r\nright_repeat=1\r\nzero_delay=0\r\n");
+    EXPECT_EQ(read_file(session.folder.path / L"hotaru.ini"), settings);
+
+    dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    post_key(dialog.thumb_shift(IDC_RANGE_SLIDER), VK_PRIOR); // the thumb at 100 moves to 99
+    ASSERT_TRUE(
+        wait_until([&] { return slider_position(dialog.thumb_shift(IDC_RANGE_SLIDER)) == 99; }));
+    press_button(dialog.window, IDOK);
+    ASSERT_TRUE(closes(dialog.window));
+    EXPECT_EQ(read_file(session.folder.path / L"hotaru.ini"),
+              settings_text("kana.hot", "thumb_shift_range=99\r\n"));
 }
 
-// A settings file that could not be read at start: the first save asks before it replaces the
-// file. No keeps the file as it is (the settings still take effect); yes replaces it.
-TEST(SettingsDialogEndToEnd, TheFirstSaveAfterAnUnreadableSettingsFileAsks) {
+// A settings file that could not be read at start: the program runs with the defaults, and a
+// save afterwards writes only what the user changed, so the settings the file holds stay.
+TEST(SettingsDialogEndToEnd, ASaveAfterAnUnreadableSettingsFileKeepsWhatItHolds) {
     Session session(settings_text("kana.hot", "key_repeat=0\r\n"));
     const fs::path ini = session.folder.path / L"hotaru.ini";
-    const std::string old_bytes = read_file(ini);
     HANDLE held =
         CreateFileW(ini.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -491,36 +502,19 @@ TEST(SettingsDialogEndToEnd, TheFirstSaveAfterAnUnreadableSettingsFileAsks) {
     CloseHandle(held);
     ASSERT_TRUE(wait_until([&] { return !hook_calls(session.folder).empty(); }));
 
-    for (const int answer : {IDNO, IDYES}) {
-        SCOPED_TRACE(answer == IDNO ? "no" : "yes");
-        const SettingsDialog dialog = open_by_menu(*session.program);
-        ASSERT_TRUE(complete(dialog));
-        const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
-        type_over(edit, L"kana.hot");
-        ASSERT_TRUE(wait_until([&] { return window_text(edit) == L"kana.hot"; }));
-        press_button(dialog.window, IDOK);
-        box = wait_for_dialog(*session.program, L"ほたる64");
-        ASSERT_NE(box, nullptr) << "the question";
-        EXPECT_TRUE(message_box_text(box).ends_with(ini.wstring()));
-        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
-        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
-        press_button(box, answer);
-        ASSERT_TRUE(closes(dialog.window));
-        ASSERT_TRUE(wait_until([] { return block_now()->hook_enabled == 1; }))
-            << "the layout loaded either way";
-        if (answer == IDNO) {
-            EXPECT_EQ(read_file(ini), old_bytes) << "the file as it was";
-        } else {
-            EXPECT_EQ(settings_value(session.folder, L"layout"), L"kana.hot");
-            EXPECT_EQ(settings_value(session.folder, L"key_repeat"), L"1");
-        }
-    }
-    // Once replaced, the file is the program's own: the next save asks nothing.
     const SettingsDialog dialog = open_by_menu(*session.program);
     ASSERT_TRUE(complete(dialog));
-    ASSERT_TRUE(apply(session, dialog));
-    press_button(dialog.window, IDCANCEL);
+    EXPECT_EQ(checked(dialog.layout(IDC_KEY_REPEAT)), 1) << "the default in effect";
+    const HWND edit = dialog.layout(IDC_LAYOUT_EDIT);
+    type_over(edit, L"kana.hot");
+    click_box(dialog.layout(IDC_ALPHABET_KANA)); // 0 -> 1
+    ASSERT_TRUE(wait_until([&] {
+        return window_text(edit) == L"kana.hot" && checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
+    }));
+    press_button(dialog.window, IDOK);
     ASSERT_TRUE(closes(dialog.window));
+    ASSERT_TRUE(wait_until([] { return block_now()->hook_enabled == 1; }));
+    EXPECT_EQ(read_file(ini), settings_text("kana.hot", "key_repeat=0\r\nalphabet_kana=1\r\n"));
 }
 
 TEST(SettingsDialogEndToEnd, ReopeningShowsTheBlockAsATrayReloadLeftIt) {
@@ -553,6 +547,44 @@ TEST(SettingsDialogEndToEnd, ReopeningShowsTheBlockAsATrayReloadLeftIt) {
     EXPECT_EQ(window_text(dialog.thumb_shift(IDC_RANGE_LABEL)), L"20");
     press_button(dialog.window, IDCANCEL);
     EXPECT_TRUE(closes(dialog.window));
+}
+
+// While the dialog is open, the settings in effect change: another program saves the file and
+// has it reloaded (as hotaru-tune does), and the pause key pauses conversion. Every control the
+// user has not touched shows the new value; OK saves only the touched one and keeps the pause.
+TEST(SettingsDialogEndToEnd, ChangesInEffectWhileOpenShowAndOkSavesOnlyTheTouchedControl) {
+    Session session(settings_text("kana.hot", "left_continuation=0\r\nthumb_shift_range=50\r\n"));
+    ASSERT_TRUE(session.start());
+    const SettingsDialog dialog = open_by_menu(*session.program);
+    ASSERT_TRUE(complete(dialog));
+    click_box(dialog.layout(IDC_KEY_REPEAT)); // 1 -> 0
+    ASSERT_TRUE(wait_until([&] { return checked(dialog.layout(IDC_KEY_REPEAT)) == 0; }));
+
+    write_settings(session.folder,
+                   settings_text("kana.hot", "left_continuation=1\r\nthumb_shift_range=70\r\n"
+                                             "key_repeat=1\r\nright_on=0\r\n"));
+    post_command(*session.program, IDM_RELOAD);
+    const HWND slider = dialog.thumb_shift(IDC_RANGE_SLIDER);
+    EXPECT_TRUE(wait_until([&] {
+        return slider_position(slider) == 70 &&
+               window_text(dialog.thumb_shift(IDC_RANGE_LABEL)) == L"70" &&
+               checked(dialog.option_box(0)) == 1 && checked(dialog.option_box(3)) == 0;
+    })) << "the untouched controls show the values reloaded";
+    EXPECT_EQ(checked(dialog.layout(IDC_KEY_REPEAT)), 0) << "the touched box keeps the user's";
+    post_command(*session.program, IDM_PAUSE);
+    ASSERT_TRUE(wait_until([] { return block_now()->hook_enabled == 0; }));
+
+    press_button(dialog.window, IDOK);
+    ASSERT_TRUE(closes(dialog.window));
+    ASSERT_TRUE(settle(*session.program));
+    EXPECT_EQ(read_file(session.folder.path / L"hotaru.ini"),
+              settings_text("kana.hot", "left_continuation=1\r\nthumb_shift_range=70\r\n"
+                                        "key_repeat=0\r\nright_on=0\r\n"));
+    const auto block = block_now();
+    EXPECT_EQ(block->thumb_shift_range, 70);
+    EXPECT_EQ(block->left_continuation, 1);
+    EXPECT_EQ(block->key_repeat, 0);
+    EXPECT_EQ(block->hook_enabled, 0) << "paused while the dialog was open: still paused";
 }
 
 // A folder beside the scratch folder, removed again with everything in it.
@@ -630,13 +662,15 @@ TEST(SettingsDialogEndToEnd, BrowseShortensFilesInAndBelowTheProgramFolderOnly) 
     }
     // Browsing changes only the field; Apply then loads the chosen file.
     EXPECT_EQ(layout_of(*block_now()), u"kana.hot");
-    ASSERT_TRUE(apply(session, dialog));
+    ASSERT_TRUE(apply(dialog));
     EXPECT_EQ(layout_of(*block_now()), to_utf16((above.path / L"far.hot").wstring()));
     press_button(dialog.window, IDCANCEL);
     EXPECT_TRUE(closes(dialog.window));
 }
 
-TEST(SettingsDialogEndToEnd, ApplyWithoutAComboSelectionKeepsTheOpeningKeyOrItsDefault) {
+// A combo box the user typed into has no selection: Apply stores the key it showed, or the
+// default when that indexes no key. A box left untouched stores nothing, whatever it shows.
+TEST(SettingsDialogEndToEnd, ApplyWithoutAComboSelectionKeepsTheShownKeyOrItsDefault) {
     // A block index outside 0..6 shows no selection; typing into a combo box's field clears it.
     const struct {
         const char* rule;
@@ -647,9 +681,11 @@ TEST(SettingsDialogEndToEnd, ApplyWithoutAComboSelectionKeepsTheOpeningKeyOrItsD
         int right;
     } cases[] = {
         {"left 9 untouched, right 4 typed over", "left_thumb_shift=9\r\nright_thumb_shift=4\r\n",
-         false, true, 2, 4},
+         false, true, 9, 4},
         {"left 6 typed over, right -1 untouched", "left_thumb_shift=6\r\nright_thumb_shift=-1\r\n",
-         true, false, 6, 3},
+         true, false, 6, -1},
+        {"left 9 typed over, right 4 untouched", "left_thumb_shift=9\r\nright_thumb_shift=4\r\n",
+         true, false, 2, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -668,30 +704,35 @@ TEST(SettingsDialogEndToEnd, ApplyWithoutAComboSelectionKeepsTheOpeningKeyOrItsD
                 ASSERT_TRUE(wait_until([&] { return window_text(field) == L"かな"; }));
             }
         }
-        for (const auto& [combo, type_into] : combos) {
-            EXPECT_TRUE(wait_until([&] { return selection(combo) == CB_ERR; }))
-                << "no selection in the combo box";
-        }
-        ASSERT_TRUE(apply(session, dialog));
+        ASSERT_TRUE(apply(dialog));
         const auto block = block_now();
         EXPECT_EQ(block->left_thumb_shift, c.left);
         EXPECT_EQ(block->right_thumb_shift, c.right);
+        EXPECT_EQ(settings_value(session.folder, L"left_thumb_shift"), std::to_wstring(c.left));
         EXPECT_EQ(settings_value(session.folder, L"right_thumb_shift"), std::to_wstring(c.right));
         press_button(dialog.window, IDCANCEL);
         EXPECT_TRUE(closes(dialog.window));
     }
 }
 
-TEST(SettingsDialogEndToEnd, ARangeBeyondTheSliderShowsTheStoredNumberUntilApplyStoresTheEnd) {
+// A stored range beyond the slider stays in effect and in the file until the user moves the
+// slider; then the slider's position is stored.
+TEST(SettingsDialogEndToEnd, ARangeBeyondTheSliderStaysUntilTheSliderMoves) {
     Session session(settings_text("kana.hot", "thumb_shift_range=250\r\n"));
     ASSERT_TRUE(session.start());
     const SettingsDialog dialog = open_by_menu(*session.program);
     ASSERT_TRUE(complete(dialog));
-    EXPECT_EQ(slider_position(dialog.thumb_shift(IDC_RANGE_SLIDER)), 100);
+    const HWND slider = dialog.thumb_shift(IDC_RANGE_SLIDER);
+    EXPECT_EQ(slider_position(slider), 100);
     EXPECT_EQ(window_text(dialog.thumb_shift(IDC_RANGE_LABEL)), L"250");
-    ASSERT_TRUE(apply(session, dialog));
-    EXPECT_EQ(block_now()->thumb_shift_range, 100);
-    EXPECT_EQ(settings_value(session.folder, L"thumb_shift_range"), L"100");
+    ASSERT_TRUE(apply(dialog));
+    EXPECT_EQ(block_now()->thumb_shift_range, 250);
+    EXPECT_EQ(settings_value(session.folder, L"thumb_shift_range"), L"250");
+    post_key(slider, VK_PRIOR);
+    ASSERT_TRUE(wait_until([&] { return slider_position(slider) == 99; }));
+    ASSERT_TRUE(apply(dialog));
+    EXPECT_EQ(block_now()->thumb_shift_range, 99);
+    EXPECT_EQ(settings_value(session.folder, L"thumb_shift_range"), L"99");
     press_button(dialog.window, IDCANCEL);
     EXPECT_TRUE(closes(dialog.window));
 }
@@ -856,12 +897,6 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
                    checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
         }));
         press_button(dialog.window, IDC_APPLY);
-        if (folder_in_place) {
-            const HWND question = wait_for_dialog(*session.program, L"ほたる64");
-            ASSERT_NE(question, nullptr) << "whether to replace the file that could not be read";
-            press_button(question, IDYES);
-            ASSERT_TRUE(wait_until_gone(question));
-        }
         const HWND box = wait_for_dialog(*session.program, L"ほたる64");
         ASSERT_NE(box, nullptr) << "the save's message";
         const std::wstring text = message_box_text(box);

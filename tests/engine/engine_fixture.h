@@ -23,6 +23,7 @@
 #include "engine/kana_output.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
+#include "settings/settings_keys.h"
 
 namespace hotaru::testing_fixture {
 
@@ -78,14 +79,8 @@ inline std::unique_ptr<LayoutBlock> load_layout(std::string_view file_text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(file_text.data());
     FilledLayers fresh_block;
     load_all_layers(decode_section_file({bytes, file_text.size()}), *block, fresh_block);
-    block->key_repeat = 1;
+    store_setting_defaults(*block); // 無変換 and Space the thumb keys
     block->alphabet_kana = 1;
-    block->left_thumb_shift = 2;  // 無変換
-    block->right_thumb_shift = 3; // Space
-    block->left_continuation = block->right_continuation = 1;
-    block->left_on = block->right_on = 1;
-    block->left_repeat = block->right_repeat = 1;
-    block->thumb_shift_range = 50;
     return block;
 }
 

@@ -1,5 +1,6 @@
 // The settings file beside this test executable: what a load puts into the block, what a save
-// writes, and how a save that cannot replace the file fails, leaves it and is reported.
+// writes (only the values that change, in the file's own encoding), and how a save that cannot
+// replace the file fails, leaves it and is reported.
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,13 @@ void write_bytes(const std::wstring& path, const std::string& bytes) {
     CloseHandle(file);
 }
 
-std::string read_bytes(const std::wstring& path) {
+std::string read_bytes(const std::wstring& path, std::size_t most = 1 << 16) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return {};
     }
-    std::string bytes(1 << 16, '\0');
+    std::string bytes(most, '\0');
     DWORD read = 0;
     ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
     CloseHandle(file);
@@ -45,28 +46,12 @@ std::string read_bytes(const std::wstring& path) {
     return bytes;
 }
 
-bool exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+std::string read_bytes_whole(const std::wstring& path) {
+    return read_bytes(path, 32 * 1024 * 1024);
 }
 
-// The lines of a UTF-16LE file that starts with a byte-order mark; empty if it does not.
-std::vector<std::wstring> utf16_lines(const std::string& bytes) {
-    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE' || bytes.size() % 2 != 0) {
-        return {};
-    }
-    std::wstring text((bytes.size() - 2) / 2, L'\0');
-    std::memcpy(text.data(), bytes.data() + 2, bytes.size() - 2);
-    std::vector<std::wstring> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L"\r\n", start);
-        if (end == std::wstring::npos) {
-            lines.push_back(text.substr(start) + L"(no line end)");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -97,14 +82,7 @@ class SettingsStoreTest : public ::testing::Test {
         std::memset(block->layout, 0, sizeof block->layout);
         std::char_traits<char16_t>::copy(block->layout, layout,
                                          std::char_traits<char16_t>::length(layout));
-        block->key_repeat = 1;
-        block->alphabet_kana = 0;
-        block->left_thumb_shift = 2;
-        block->right_thumb_shift = 3;
-        block->left_continuation = block->right_continuation = 1;
-        block->left_on = block->right_on = 1;
-        block->left_repeat = block->right_repeat = 1;
-        block->thumb_shift_range = 50;
+        store_setting_defaults(*block);
         keep_configured_layout(layout);
     }
 
@@ -115,23 +93,34 @@ class SettingsStoreTest : public ::testing::Test {
 
 struct Options {
     int key_repeat, alphabet_kana, left_thumb_shift, right_thumb_shift, left_continuation,
-        right_continuation, left_on, right_on, left_repeat, right_repeat, thumb_shift_range;
+        right_continuation, left_on, right_on, left_repeat, right_repeat, thumb_shift_range,
+        zero_delay;
     bool operator==(const Options&) const = default;
 };
 
 Options options_of(const LayoutBlock& b) {
-    return {b.key_repeat,        b.alphabet_kana,      b.left_thumb_shift, b.right_thumb_shift,
-            b.left_continuation, b.right_continuation, b.left_on,          b.right_on,
-            b.left_repeat,       b.right_repeat,       b.thumb_shift_range};
+    return {b.key_repeat,        b.alphabet_kana,      b.left_thumb_shift,  b.right_thumb_shift,
+            b.left_continuation, b.right_continuation, b.left_on,           b.right_on,
+            b.left_repeat,       b.right_repeat,       b.thumb_shift_range, b.zero_delay};
 }
 
-constexpr Options defaults{1, 0, 2, 3, 1, 1, 1, 1, 1, 1, 50};
+// The defaults of the settings table.
+const Options defaults = [] {
+    auto block = std::make_unique<LayoutBlock>();
+    store_setting_defaults(*block);
+    return options_of(*block);
+}();
+
+// Every key of the table: a save of them writes each value the file does not hold.
+SettingSet every_key() {
+    return SettingSet().set();
+}
 
 void PrintTo(const Options& o, std::ostream* out) {
     *out << o.key_repeat << ' ' << o.alphabet_kana << ' ' << o.left_thumb_shift << ' '
          << o.right_thumb_shift << ' ' << o.left_continuation << ' ' << o.right_continuation << ' '
          << o.left_on << ' ' << o.right_on << ' ' << o.left_repeat << ' ' << o.right_repeat << ' '
-         << o.thumb_shift_range;
+         << o.thumb_shift_range << ' ' << o.zero_delay;
 }
 
 TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndLoadsTheEmptyPath) {
@@ -168,6 +157,11 @@ TEST_F(SettingsStoreTest, ValuesAreStoredAsTheKeyTypeSays) {
         {"thumb_shift_range=250", with([](Options& o) { o.thumb_shift_range = 250; })},
         {"left_on=abc", with([](Options& o) { o.left_on = 0; })},
         {"thumb_shift_range=abc", with([](Options& o) { o.thumb_shift_range = 0; })},
+        {"zero_delay=1", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=2", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=-1", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=abc", defaults},
+        {"zero_delay=", defaults},
         {"other_key=7", defaults},
     };
     for (const Case& c : cases) {
@@ -196,37 +190,42 @@ TEST_F(SettingsStoreTest, LayoutValueIsCutTo259Characters) {
     EXPECT_EQ(std::u16string(block->layout), to_utf16(path));
 }
 
-TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrder) {
+// Into a file that is not there, a save writes the values that are not the defaults (a missing
+// key means its default), in table order.
+TEST_F(SettingsStoreTest, SaveIntoNoFileWritesWhatIsNotTheDefault) {
     set_defaults(u"std.hot");
-    const SaveOutcome outcome = save_settings(*block);
-    EXPECT_EQ(outcome.result, SaveResult::saved);
-    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
-    const std::vector<std::wstring> expected{
-        L"[parameter]",          L"layout=std.hot",       L"key_repeat=1",
-        L"alphabet_kana=0",      L"left_thumb_shift=2",   L"right_thumb_shift=3",
-        L"left_continuation=1",  L"right_continuation=1", L"left_on=1",
-        L"right_on=1",           L"left_repeat=1",        L"right_repeat=1",
-        L"thumb_shift_range=50", L"zero_delay=0"};
-    EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
-    EXPECT_FALSE(exists(temporary));
-}
-
-TEST_F(SettingsStoreTest, SavedValuesReadBackThroughTheProfileFunctions) {
-    set_defaults(u"layouts\\配列　ほたる.hot");
     block->key_repeat = 0;
     block->left_thumb_shift = 6;
     block->thumb_shift_range = 100;
-    save_settings(*block);
-    wchar_t value[MAX_PATH] = {};
-    GetPrivateProfileStringW(L"parameter", L"layout", L"", value, MAX_PATH, ini.c_str());
-    EXPECT_STREQ(value, L"layouts\\配列　ほたる.hot");
-    EXPECT_EQ(GetPrivateProfileIntW(L"parameter", L"key_repeat", 9, ini.c_str()), 0u);
-    EXPECT_EQ(
-        static_cast<int>(GetPrivateProfileIntW(L"parameter", L"left_thumb_shift", 9, ini.c_str())),
-        6);
-    EXPECT_EQ(
-        static_cast<int>(GetPrivateProfileIntW(L"parameter", L"thumb_shift_range", 9, ini.c_str())),
-        100);
+    const SaveOutcome outcome = save_settings(*block, every_key());
+    EXPECT_EQ(outcome.result, SaveResult::saved);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=std.hot\r\nkey_repeat=0\r\n"
+                               "left_thumb_shift=6\r\nthumb_shift_range=100\r\n");
+    EXPECT_FALSE(exists(temporary));
+    auto loaded = std::make_unique<LayoutBlock>();
+    fill_scan_to_key(*loaded);
+    load_settings(*loaded);
+    EXPECT_EQ(options_of(*loaded), options_of(*block)) << "read back as saved";
+}
+
+TEST_F(SettingsStoreTest, SaveWithoutAChangeWritesNothing) {
+    set_defaults(u"");
+    EXPECT_EQ(save_settings(*block, every_key()).result, SaveResult::unchanged);
+    EXPECT_FALSE(exists(ini)) << "no file made for the defaults";
+
+    const std::string file = "[parameter]\r\nkey_repeat=5\r\nthumb_shift_range=250\r\n";
+    write_bytes(ini, file);
+    load_settings(*block);
+    EXPECT_EQ(save_settings(*block, every_key()).result, SaveResult::unchanged)
+        << "5 reads as 1, and 250 is kept as read";
+    EXPECT_EQ(read_bytes(ini), file);
+    block->left_on = 0;
+    SettingSet range_only;
+    range_only.set(setting_row(u"thumb_shift_range"));
+    EXPECT_EQ(save_settings(*block, range_only).result, SaveResult::unchanged)
+        << "only the keys asked for";
+    EXPECT_EQ(read_bytes(ini), file);
 }
 
 TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
@@ -234,7 +233,7 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
     write_layout(relative);
     set_defaults(as_utf16(relative.c_str()));
     block->alphabet_kana = 1;
-    save_settings(*block);
+    save_settings(*block, every_key());
 
     auto loaded = std::make_unique<LayoutBlock>();
     fill_scan_to_key(*loaded);
@@ -244,34 +243,62 @@ TEST_F(SettingsStoreTest, JapaneseLayoutPathSurvivesSaveAndLoad) {
     EXPECT_EQ(options_of(*loaded), options_of(*block));
 }
 
-// A layout that fails to load never erases its path from the file: the user can mend it.
-// A file in UTF-8 without a byte-order mark (as editors save it now): its Japanese layout path is
-// read as written, not in the system's code page.
-TEST_F(SettingsStoreTest, Utf8FileWithoutMarkGivesItsPathAsWritten) {
+// A UTF-8 file without a byte-order mark and with LF line ends, as editors save it now, with
+// Japanese comments right before the keys: every key is read as written, numbers included, and
+// a save changes exactly the line of the value that changed.
+TEST_F(SettingsStoreTest, Utf8FileWithCommentsBeforeTheKeysReadsEveryKey) {
     const std::wstring relative = L"settings_scratch\\配列\\ほたる.hot";
     write_layout(relative);
-    write_bytes(ini, "; \xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\n"
-                     "layout=settings_scratch\\\xE9\x85\x8D\xE5\x88\x97\\"
-                     "\xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B.hot\r\nkey_repeat=0\r\n");
+    const auto file = [](std::string_view range) {
+        return "; \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n[parameter]\n"
+               "layout=settings_scratch\\\xE9\x85\x8D\xE5\x88\x97\\"
+               "\xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B.hot\n"
+               "; \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\nthumb_shift_range=" +
+               std::string(range) +
+               "\n; \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\nleft_thumb_shift=1\n";
+    };
+    write_bytes(ini, file("77"));
     const SettingsLoadOutcome outcome = load_settings(*block);
     ASSERT_TRUE(outcome.layout);
     EXPECT_EQ(outcome.layout->result, LoadResult::loaded);
     EXPECT_EQ(std::u16string(block->layout), to_utf16(relative));
-    EXPECT_EQ(configured_layout(), to_utf16(relative));
-    EXPECT_EQ(block->key_repeat, 0);
+    EXPECT_EQ(block->thumb_shift_range, 77);
+    EXPECT_EQ(block->left_thumb_shift, 1);
+
+    EXPECT_EQ(save_settings(*block, every_key()).result, SaveResult::unchanged);
+    EXPECT_EQ(read_bytes(ini), file("77"));
+    block->thumb_shift_range = 60;
+    EXPECT_EQ(save_settings(*block, every_key()).result, SaveResult::saved);
+    EXPECT_EQ(read_bytes(ini), file("60"));
+}
+
+// A settings file of many megabytes: the settings at its top are read.
+TEST_F(SettingsStoreTest, ALargeFileStillGivesTheSettingsAtItsTop) {
+    std::string file = "[parameter]\r\nthumb_shift_range=77\r\n[notes]\r\n";
+    const std::string note = "note=" + std::string(90, 'x') + "\r\n";
+    while (file.size() < 10 * 1024 * 1024) {
+        file += note;
+    }
+    write_bytes(ini, file);
+    EXPECT_EQ(load_settings(*block).settings, SettingsRead::read);
+    EXPECT_EQ(block->thumb_shift_range, 77);
+    block->thumb_shift_range = 60;
+    SettingSet range_only;
+    range_only.set(setting_row(u"thumb_shift_range"));
+    EXPECT_EQ(save_settings(*block, range_only).result, SaveResult::saved);
+    const std::string saved = read_bytes_whole(ini);
+    EXPECT_EQ(saved.size(), file.size());
+    EXPECT_EQ(saved.substr(0, 40), file.substr(0, 31) + "60" + file.substr(33, 7));
 }
 
 TEST_F(SettingsStoreTest, SaveAfterFailedLoadKeepsTheConfiguredPath) {
-    write_bytes(ini, "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n");
+    const std::string file = "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\n";
+    write_bytes(ini, file);
     EXPECT_EQ(load_settings(*block).layout->result, LoadResult::missing_file);
     EXPECT_EQ(block->layout[0], 0) << "nothing is loaded";
     EXPECT_EQ(configured_layout(), u"missing.hot");
-    save_settings(*block);
-    EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=missing.hot\r\nleft_on=0\r\nkey_repeat=1\r\n"
-                               "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
-                               "left_continuation=1\r\nright_continuation=1\r\nright_on=1\r\n"
-                               "left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
-                               "zero_delay=0\r\n");
+    EXPECT_EQ(save_settings(*block, every_key()).result, SaveResult::unchanged);
+    EXPECT_EQ(read_bytes(ini), file);
 }
 
 // Another program can write anything into the block: the save writes what the dialog could
@@ -287,28 +314,21 @@ TEST_F(SettingsStoreTest, SaveWritesCheckedValues) {
     block->left_thumb_shift = -338813084;
     block->right_thumb_shift = 7;
     block->left_continuation = 0;
-    block->right_on = 255;
-    block->thumb_shift_range = 1000000;
     block->zero_delay = 9;
-    save_settings(*block);
-    const std::vector<std::wstring> expected{
-        L"[parameter]",          L"layout=std.hot",       L"key_repeat=1",
-        L"alphabet_kana=1",      L"left_thumb_shift=2",   L"right_thumb_shift=3",
-        L"left_continuation=0",  L"right_continuation=1", L"left_on=1",
-        L"right_on=1",           L"left_repeat=1",        L"right_repeat=1",
-        L"thumb_shift_range=50", L"zero_delay=1"};
-    EXPECT_EQ(utf16_lines(read_bytes(ini)), expected);
+    save_settings(*block, every_key());
+    EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=std.hot\r\nalphabet_kana=1\r\n"
+                               "left_continuation=0\r\nzero_delay=1\r\n");
 
     struct Case {
         std::int32_t range;
-        const wchar_t* line;
+        const char* line;
     };
-    for (const Case& c : {Case{0, L"thumb_shift_range=0"}, Case{100, L"thumb_shift_range=100"},
-                          Case{-1, L"thumb_shift_range=50"}, Case{101, L"thumb_shift_range=50"}}) {
+    for (const Case& c : {Case{0, "thumb_shift_range=0"}, Case{100, "thumb_shift_range=100"},
+                          Case{-1, "thumb_shift_range=50"}, Case{101, "thumb_shift_range=50"}}) {
+        write_bytes(ini, "[parameter]\r\nthumb_shift_range=40\r\n");
         block->thumb_shift_range = c.range;
-        save_settings(*block);
-        const std::vector<std::wstring> lines = utf16_lines(read_bytes(ini));
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.range;
+        save_settings(*block, every_key());
+        EXPECT_EQ(read_bytes(ini).find(c.line), 13u) << c.range;
     }
 }
 
@@ -350,17 +370,11 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesTheDefaultsAndLoadsNoLayout) {
     EXPECT_TRUE(texts[0].ends_with(L"既定の設定で動作します。"));
 }
 
-// A save changes the twelve keys' values and nothing else of the file, in the file's own
-// encoding while it can hold the text.
+// A save changes the values that change and nothing else of the file, in the file's own
+// encoding; one that cannot hold the path is not written.
 TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
-    const std::string other_lines = "; comment\r\n[parameter]\r\nlayout=x.hot\r\nextra=1\r\n";
-    const std::string rest = "[other]\r\nname=value\r\n";
-    const std::string twelve_after_extra =
-        "alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\nleft_continuation=1\r\n"
-        "right_continuation=1\r\nleft_on=1\r\nright_on=1\r\nleft_repeat=1\r\nright_repeat=1\r\n"
-        "thumb_shift_range=50\r\nzero_delay=0\r\n";
     auto utf16le = [](std::u16string_view text) {
-        std::string bytes = "\xFF\xFE";
+        std::string bytes;
         for (const char16_t unit : text) {
             bytes += static_cast<char>(unit & 0xFF);
             bytes += static_cast<char>(unit >> 8);
@@ -371,43 +385,36 @@ TEST_F(SettingsStoreTest, SaveKeepsWhatItDoesNotOwnInTheFilesEncoding) {
         const char* rule;
         std::string file;
         const char16_t* layout;
-        std::string expected;
+        std::string expected; // empty: the save fails and the file stays
     };
     const Case cases[] = {
-        {"the system's code page", other_lines + "key_repeat=0\r\n" + rest, u"std.hot",
-         "; comment\r\n[parameter]\r\nlayout=std.hot\r\nextra=1\r\nkey_repeat=1\r\n" +
-             twelve_after_extra + rest},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + other_lines + rest, u"配列.hot",
-         "\xEF\xBB\xBF; "
-         "comment\r\n[parameter]\r\nlayout=\xE9\x85\x8D\xE5\x88\x97.hot\r\nextra=1\r\n"
-         "key_repeat=1\r\n" +
-             twelve_after_extra + rest},
-        {"UTF-8 without a byte-order mark, as editors save it",
-         "; \xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\nlayout=x.hot\r\n", u"配列.hot",
+        {"Shift-JIS",
+         "; \x83\x65\x83\x58\x83\x67\r\n[parameter]\r\nmine=\x94\x7A\r\nlayout=x.hot\r\n",
+         u"配列.hot",
          "; "
-         "\xE3\x81\xBB\xE3\x81\x9F\xE3\x82\x8B\r\n[parameter]\r\nlayout=\xE9\x85\x8D\xE5\x88\x97."
-         "hot\r\n"
-         "key_repeat=1\r\n" +
-             twelve_after_extra},
-        {"UTF-16", utf16le(u"[parameter]\r\nmine=ほたる\r\n"), u"std.hot",
-         utf16le(u"[parameter]\r\nmine=ほたる\r\nlayout=std.hot\r\nkey_repeat=1\r\n"
-                 u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
-                 u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
-                 u"zero_delay=0\r\n")},
-        {"the system's code page cannot hold the path: UTF-16", "[parameter]\r\nlayout=x.hot\r\n",
-         u"\u00E9\u00E8.hot",
-         utf16le(u"[parameter]\r\nlayout=\u00E9\u00E8.hot\r\nkey_repeat=1\r\n"
-                 u"alphabet_kana=0\r\nleft_thumb_shift=2\r\nright_thumb_shift=3\r\n"
-                 u"left_continuation=1\r\nright_continuation=1\r\nleft_on=1\r\nright_on=1\r\n"
-                 u"left_repeat=1\r\nright_repeat=1\r\nthumb_shift_range=50\r\n"
-                 u"zero_delay=0\r\n")},
+         "\x83\x65\x83\x58\x83\x67\r\n[parameter]\r\nmine=\x94\x7A\r\nlayout=\x94\x7A\x97\xF1."
+         "hot\r\n"},
+        {"UTF-16LE with a mark", "\xFF\xFE" + utf16le(u"[parameter]\r\nmine=ほたる\r\n"),
+         u"std.hot", "\xFF\xFE" + utf16le(u"[parameter]\r\nmine=ほたる\r\nlayout=std.hot\r\n")},
+        {"UTF-16LE without a mark", utf16le(u"[parameter]\nmine=ほたる\n[other]\n"), u"配列.hot",
+         utf16le(u"[parameter]\nmine=ほたる\nlayout=配列.hot\n[other]\n")},
+        {"Shift-JIS cannot hold the path", "[parameter]\r\nmine=\x94\x7A\r\nlayout=x.hot\r\n",
+         u"\u00E9.hot", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
         write_bytes(ini, c.file);
-        set_defaults(c.layout);
-        EXPECT_EQ(save_settings(*block).result, SaveResult::saved) << c.rule;
-        EXPECT_EQ(read_bytes(ini), c.expected) << c.rule;
+        load_settings(*block);
+        keep_configured_layout(c.layout);
+        const SaveOutcome outcome = save_settings(*block, every_key());
+        if (c.expected.empty()) {
+            EXPECT_EQ(outcome.result, SaveResult::failed);
+            EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+            EXPECT_EQ(read_bytes(ini), c.file);
+        } else {
+            EXPECT_EQ(outcome.result, SaveResult::saved);
+            EXPECT_EQ(read_bytes(ini), c.expected);
+        }
     }
 }
 
@@ -454,7 +461,7 @@ TEST_F(SettingsStoreTest, SaveThatCannotReplaceTheFileFailsAndKeepsIt) {
             }
             break;
         }
-        const SaveOutcome outcome = save_settings(*block);
+        const SaveOutcome outcome = save_settings(*block, every_key());
         if (held != INVALID_HANDLE_VALUE) {
             CloseHandle(held);
         }
@@ -498,27 +505,6 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedWithThePathAndTheSystemsReason) {
         for (const auto& box : watcher.boxes()) {
             EXPECT_EQ(box.buttons, 1);
         }
-    }
-}
-
-// zero_delay is read as the other flags are: any number but 0 is 1, what is no number 0, an
-// empty value the default 0; a save writes 0 or 1 and keeps the keys around it.
-TEST_F(SettingsStoreTest, ZeroDelayIsReadAndSavedAsAFlag) {
-    const struct {
-        const char* value;
-        std::uint8_t stored;
-    } cases[] = {{"1", 1}, {"0", 0}, {"2", 1}, {"-1", 1}, {"abc", 0}, {"", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        write_bytes(ini, std::string("[parameter]\r\nzero_delay=") + c.value + "\r\nother=x\r\n");
-        load_settings(*block);
-        EXPECT_EQ(block->zero_delay, c.stored);
-        save_settings(*block);
-        const std::string saved = read_bytes(ini);
-        EXPECT_NE(saved.find(std::string("zero_delay=") + (c.stored != 0 ? "1" : "0") + "\r\n"),
-                  std::string::npos)
-            << saved;
-        EXPECT_NE(saved.find("other=x\r\n"), std::string::npos) << saved;
     }
 }
 

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "resources/resource_ids.h"
 #include "tests/harness/e2e_harness_win32.h"
+#include "tests/harness/user_input_win32.h"
 
 namespace hotaru::e2e {
 namespace {
@@ -66,6 +69,30 @@ TEST(PauseKey, TogglesConversionAsThePauseItemDoes) {
 
 // A combination that cannot be read, or that another program holds, is told once with its text;
 // a reload with the same setting tells it no second time.
+// Reloads with one unreadable combination after another, while the first message waits, open no
+// second message; a long value is quoted at most 100 characters long.
+TEST(PauseKey, MessagesNeverStack) {
+    Running run(std::string(layout_line) + "pause_hotkey=" + std::string(5001, 'Q') + "\r\n");
+    ASSERT_NE(wait_for_main_window(*run.program), nullptr);
+    HWND box = wait_for_dialog(*run.program, L"ほたる64");
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = message_box_text(box);
+    EXPECT_NE(text.find(std::wstring(99, L'Q') + L"…"), std::wstring::npos);
+    EXPECT_EQ(text.find(std::wstring(100, L'Q')), std::wstring::npos);
+    for (const char* setting : {"P", "Shift+A", "Ctrl+Hyper+Q"}) {
+        write_settings(run.folder, std::string(layout_line) + "pause_hotkey=" + setting + "\r\n");
+        post_command(*run.program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*run.program));
+    }
+    int shown = 0;
+    for (HWND window : windows_of(run.program->process_id, L"#32770")) {
+        shown += IsWindowVisible(window) ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1) << "one message at a time";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until_gone(box));
+}
+
 TEST(PauseKey, ACombinationThatCannotBeUsedIsReportedOnce) {
     ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'Q'));
     struct Case {
@@ -75,6 +102,7 @@ TEST(PauseKey, ACombinationThatCannotBeUsedIsReportedOnce) {
     const Case cases[] = {
         {"Ctrl+Alt+Q", L"一時停止キーを登録できませんでした:\nCtrl+Alt+Q\n\n"},
         {"Ctrl+Hyper+Q", L"一時停止キーの設定を読み取れません:\nCtrl+Hyper+Q\n\n"},
+        {"P", L"一時停止キーの設定を読み取れません:\nP\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -93,43 +121,45 @@ TEST(PauseKey, ACombinationThatCannotBeUsedIsReportedOnce) {
     UnregisterHotKey(nullptr, 7);
 }
 
-// A settings file a user has written in: an OK of the dialog changes the values of the twelve
-// keys and nothing else, byte for byte.
+// Entries of excluded_programs that exclude no program are named, with why, once; a reload
+// with the same setting tells nothing again.
+TEST(ExcludedPrograms, EntriesThatExcludeNothingAreReportedOnce) {
+    Running run(std::string(layout_line) + "excluded_programs=mstsc;*.exe;C:\\Tools\\\r\n");
+    ASSERT_NE(wait_for_main_window(*run.program), nullptr);
+    HWND box = wait_for_dialog(*run.program, L"ほたる64");
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = message_box_text(box);
+    EXPECT_TRUE(text.starts_with(L"excluded_programs の設定に使えない名前があります:\n*.exe\n"))
+        << "names the entry";
+    EXPECT_NE(text.find(L"\nC:\\Tools\\\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"mstsc"), std::wstring::npos) << "a name without .exe is one";
+    press_button(box, IDOK);
+    ASSERT_TRUE(wait_until_gone(box));
+    post_command(*run.program, IDM_RELOAD);
+    ASSERT_TRUE(settle(*run.program));
+    EXPECT_TRUE(windows_of(run.program->process_id, L"#32770").empty()) << "told once";
+}
+
+// A settings file a user has written in: an OK of the dialog without a change writes nothing,
+// and one changed value changes its line and nothing else, byte for byte.
 TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
-    const std::string before = "; ほたるの設定\r\n"
-                               "[parameter]\r\n"
-                               "layout=kana.hot\r\n"
-                               "; 一時停止キー\r\n"
-                               "pause_hotkey=Ctrl+Alt+P\r\n"
-                               "key_repeat=0\r\n"
-                               "excluded_programs=mstsc.exe\r\n"
-                               "thumb_shift_range=40\r\n"
-                               "\r\n"
-                               "[my notes]\r\n"
-                               "layout=other.hot\r\n"
-                               "left_on=0\r\n";
-    const std::string after = "; ほたるの設定\r\n"
-                              "[parameter]\r\n"
-                              "layout=kana.hot\r\n"
-                              "; 一時停止キー\r\n"
-                              "pause_hotkey=Ctrl+Alt+P\r\n"
-                              "key_repeat=0\r\n"
-                              "excluded_programs=mstsc.exe\r\n"
-                              "thumb_shift_range=40\r\n"
-                              "alphabet_kana=0\r\n"
-                              "left_thumb_shift=2\r\n"
-                              "right_thumb_shift=3\r\n"
-                              "left_continuation=1\r\n"
-                              "right_continuation=1\r\n"
-                              "left_on=1\r\n"
-                              "right_on=1\r\n"
-                              "left_repeat=1\r\n"
-                              "right_repeat=1\r\n"
-                              "zero_delay=0\r\n"
-                              "\r\n"
-                              "[my notes]\r\n"
-                              "layout=other.hot\r\n"
-                              "left_on=0\r\n";
+    const auto file = [](std::string_view range) {
+        return "; ほたるの設定\n"
+               "[parameter]\n"
+               "layout=kana.hot\n"
+               "; 一時停止キー\n"
+               "pause_hotkey=Ctrl+Alt+P\n"
+               "key_repeat=0\n"
+               "excluded_programs=mstsc.exe\n"
+               "; テスト\n"
+               "thumb_shift_range=" +
+               std::string(range) +
+               "\n"
+               "\n"
+               "[my notes]\n"
+               "layout=other.hot\n"
+               "left_on=0\n";
+    };
     const auto to_code_page = [](const std::string& utf8) {
         const std::wstring wide = [&] {
             std::wstring text(utf8.size(), L'\0');
@@ -144,24 +174,55 @@ TEST(SettingsFile, OkKeepsEverythingItDoesNotOwn) {
                                 static_cast<int>(bytes.size()), nullptr, nullptr)));
         return bytes;
     };
+    const auto crlf = [](const std::string& text) {
+        std::string result;
+        for (const char c : text) {
+            result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        return result;
+    };
     // In the system's code page, as older editors save it, and in UTF-8 without a byte-order
-    // mark, as editors save it now: either way the file comes back in its own encoding.
+    // mark, as editors save it now, with either line end: the numbers are read as written (the
+    // last UTF-8 byte of テスト is a Shift-JIS lead byte), and the file comes back as it was.
     const auto as_written = [](const std::string& utf8) { return utf8; };
     for (const auto& encode : {std::function<std::string(const std::string&)>(to_code_page),
                                std::function<std::string(const std::string&)>(as_written)}) {
-        ScratchFolder folder;
-        write_file(folder, L"hotaru.ini", encode(before));
-        write_small_layout(folder, L"kana.hot");
-        Program program(folder);
-        ASSERT_NE(wait_for_main_window(program), nullptr);
-        ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
-        post_command(program, IDM_SETTINGS);
-        HWND dialog = wait_for_dialog(program, L"設定 - ほたる");
-        ASSERT_NE(dialog, nullptr);
-        press_button(dialog, IDOK);
-        ASSERT_TRUE(wait_until_gone(dialog));
-        ASSERT_TRUE(settle(program));
-        EXPECT_EQ(read_file(folder.path / L"hotaru.ini"), encode(after));
+        for (const bool cr_lf : {false, true}) {
+            const auto bytes = [&](std::string_view range) {
+                return encode(cr_lf ? crlf(file(range)) : file(range));
+            };
+            ScratchFolder folder;
+            write_file(folder, L"hotaru.ini", bytes("77"));
+            write_small_layout(folder, L"kana.hot");
+            Program program(folder);
+            ASSERT_NE(wait_for_main_window(program), nullptr);
+            ASSERT_TRUE(wait_until([&] { return !hook_calls(folder).empty(); }));
+            ASSERT_EQ(read_block()->thumb_shift_range, 77);
+            ASSERT_EQ(read_block()->key_repeat, 0);
+            post_command(program, IDM_SETTINGS);
+            HWND dialog = wait_for_dialog(program, L"設定 - ほたる");
+            ASSERT_NE(dialog, nullptr);
+            press_button(dialog, IDOK);
+            ASSERT_TRUE(wait_until_gone(dialog));
+            ASSERT_TRUE(settle(program));
+            EXPECT_EQ(read_file(folder.path / L"hotaru.ini"), bytes("77")) << "nothing written";
+
+            // The range moved by one: only its line changes.
+            post_command(program, IDM_SETTINGS);
+            dialog = wait_for_dialog(program, L"設定 - ほたる");
+            ASSERT_NE(dialog, nullptr);
+            HWND slider = nullptr;
+            for (HWND page : children_of_class(dialog, L"#32770")) {
+                slider = slider != nullptr ? slider : GetDlgItem(page, IDC_RANGE_SLIDER);
+            }
+            ASSERT_NE(slider, nullptr);
+            post_key(slider, VK_NEXT);
+            ASSERT_TRUE(wait_until([&] { return ask(slider, TBM_GETPOS) == 78; }));
+            press_button(dialog, IDOK);
+            ASSERT_TRUE(wait_until_gone(dialog));
+            ASSERT_TRUE(settle(program));
+            EXPECT_EQ(read_file(folder.path / L"hotaru.ini"), bytes("78"));
+        }
     }
 }
 

@@ -345,17 +345,24 @@ TEST_F(Typing, APasswordFieldGetsTheKeysUnconverted) {
 }
 
 // A program the user excluded gets every key unconverted; once it is no longer listed, its
-// keys convert again. The list is read at a reload.
+// keys convert again. The list is read at a reload, whole; a name matches only whole, and a
+// full path or a name without ".exe" means the program's file name.
 TEST_F(Typing, AnExcludedProgramGetsTheKeysUnconverted) {
+    // Far beyond 4,095 characters of other names before this test's program.
+    std::string long_list;
+    while (long_list.size() < 9000) {
+        long_list += "another_program_of_the_users.exe;";
+    }
     const struct {
-        const char* excluded;
+        std::string excluded;
         const wchar_t* typed;
     } cases[] = {
-        {"mstsc.exe; TYPING_E2E_TESTS.EXE", L"a"},
-        {"mstsc.exe", L"う"},
+        {"mstsc.exe; TYPING_E2E_TESTS.EXE", L"a"},  {"mstsc.exe", L"う"},
+        {"C:\\Programs\\typing_e2e_tests", L"a"},   {"typing_e2e_tests.exeX;typing_e2e", L"う"},
+        {long_list + "typing_e2e_tests.exe", L"a"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.excluded);
+        SCOPED_TRACE(c.excluded.substr(0, 60));
         write_settings(*folder, std::string(settings) + "excluded_programs=" + c.excluded + "\r\n");
         post_command(*program, IDM_RELOAD);
         ASSERT_TRUE(settle(*program));
