@@ -7,6 +7,10 @@ function(hotaru_defaults target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow
                                              -Wconversion -Wno-sign-conversion)
+    # The product throws and catches nothing; only the tests (GoogleTest) use exceptions.
+    if(NOT HOTARU_TEST_CODE)
+      target_compile_options(${target} PRIVATE -fno-exceptions)
+    endif()
     if(WIN32)
       target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
                                                    _WIN32_WINNT=0x0A00 WINVER=0x0A00)
@@ -36,5 +40,14 @@ endif()
 function(hotaru_optimise_for_size target)
   if(NOT MSVC)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
+endfunction()
+
+# A Windows program of the product: the GNU C++ library's throw helpers, allocation, terminate
+# handler and static guards replaced by ones that end the process on a fault
+# (runtime/fault_exit_win32.cpp), so that none of the library's exception support is linked.
+function(hotaru_program_without_exceptions target)
+  if(TARGET hotaru_fault_exit)
+    target_link_libraries(${target} PRIVATE hotaru_fault_exit)
   endif()
 endfunction()

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "block/wide_text.h"
+#include "dialog/open_file_dialog_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "paths/program_paths.h"
 #include "resources/resource_ids.h"
@@ -35,24 +36,6 @@ void initialise_layout_page(HWND page) {
     state.layout_edit = {page, IDC_LAYOUT_EDIT};
     state.key_repeat_box = {page, IDC_KEY_REPEAT};
     state.alphabet_kana_box = {page, IDC_ALPHABET_KANA};
-}
-
-// The file dialog's library is loaded when the browse button is first pressed, from the
-// system's own folder, and then kept: a program that never browses never maps it and what it
-// pulls in. A library that cannot be loaded answers as a cancelled dialog does. The window
-// thread alone uses it.
-using OpenDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
-OpenDialog open_dialog = nullptr;
-
-BOOL show_open_dialog(OPENFILENAMEW& request) {
-    if (open_dialog == nullptr) {
-        if (const HMODULE library =
-                LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            open_dialog = reinterpret_cast<OpenDialog>(
-                reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
-        }
-    }
-    return open_dialog != nullptr && open_dialog(&request);
 }
 
 // The long form of the chosen path; the path as the file dialog returned it when the long form

@@ -139,6 +139,9 @@ void show_all_settings() {
 // The open settings dialog; null while none is open.
 HWND open_dialog = nullptr;
 
+// Kept loaded once loaded: the dialog's controls are its windows.
+HMODULE common_controls = nullptr;
+
 void initialise_settings_dialog(HWND dialog) {
     SettingsDialogState& state = settings_dialog_state;
     open_dialog = dialog;
@@ -253,6 +256,20 @@ void select_page(TabControl& tab, int index) {
     const int count = static_cast<int>(tab.pages.size());
     for (int position = 0; position < count; ++position) {
         ShowWindow(tab.pages[position], position == count - 1 - index ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void prepare_common_controls() {
+    if (common_controls != nullptr) {
+        return;
+    }
+    common_controls = LoadLibraryW(L"comctl32.dll");
+    using InitCommonControlsExFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto initialise = reinterpret_cast<InitCommonControlsExFunction>(
+        reinterpret_cast<void*>(GetProcAddress(common_controls, "InitCommonControlsEx")));
+    if (initialise != nullptr) {
+        const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+        initialise(&classes);
     }
 }
 

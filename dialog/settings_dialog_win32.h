@@ -74,6 +74,12 @@ struct SettingsDialogState {
 
 extern SettingsDialogState settings_dialog_state;
 
+// Loads the common controls library, the first time only, and registers the tab control and the
+// trackbar of dialog 133: to be called before the dialog is created. Loaded here, not at start,
+// it costs nothing to a session that never opens the dialog; the program's manifest makes it
+// version 6.
+void prepare_common_controls();
+
 // The procedure of dialog 133, for DialogBoxParamW.
 INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <ime.h>
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "hook/ime_watcher_win32.h"
 #include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"
+#include "hook/thread_stack_win32.h"
 
 namespace hotaru {
 namespace {
@@ -91,12 +91,19 @@ DWORD milliseconds_until(LONGLONG due, LONGLONG now) {
 }
 
 // The system's timer resolution is raised to 1 ms only while a decision waits for its
-// deadline, so that the deadline is met closely without costing the whole system while idle.
+// deadline, so that the deadline is met closely without costing the whole system while idle. It
+// is asked of ntdll, which every process has loaded, the call timeBeginPeriod makes underneath:
+// the multimedia library (and the audio libraries it brings) would stay loaded for two calls.
+using SetTimerResolution = LONG(NTAPI*)(ULONG resolution, BOOLEAN set, ULONG* current);
+constexpr ULONG fine_timer_resolution = 10'000; // in units of 100 ns: 1 ms
+
+const auto set_resolution = reinterpret_cast<SetTimerResolution>(reinterpret_cast<void*>(
+    GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetTimerResolution")));
+
 void hold_fine_timer_resolution(bool hold) {
-    if (hold) {
-        timeBeginPeriod(1);
-    } else {
-        timeEndPeriod(1);
+    if (set_resolution != nullptr) {
+        ULONG current = 0;
+        set_resolution(fine_timer_resolution, hold ? TRUE : FALSE, &current);
     }
 }
 
@@ -525,7 +532,7 @@ void start_hook_thread(const LayoutBlock* block) {
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     started_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD id = 0;
-    hook_thread = CreateThread(nullptr, 0, hook_thread_main, nullptr, 0, &id);
+    hook_thread = start_hook_library_thread(hook_thread_main, &id);
     if (hook_thread != nullptr) {
         hook_thread_id = id;
         const HANDLE waited[] = {started_event, hook_thread};

@@ -7,6 +7,7 @@
 
 #include "block/profile_text.h"
 #include "block/wide_text.h"
+#include "hook/thread_stack_win32.h"
 #include "settings/program_list.h"
 
 namespace hotaru {
@@ -404,7 +405,7 @@ void start_watcher(DWORD hook_thread, UINT focus_changed) {
     answer_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     exclusions_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ready_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    watcher_thread = CreateThread(nullptr, 0, watcher_main, nullptr, 0, nullptr);
+    watcher_thread = start_hook_library_thread(watcher_main, nullptr);
     if (watcher_thread != nullptr) {
         const HANDLE waited[] = {ready_event, watcher_thread};
         WaitForMultipleObjects(2, waited, FALSE, INFINITE);

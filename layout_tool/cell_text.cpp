@@ -20,10 +20,14 @@ constexpr std::array<std::u16string_view, thumb_shift_key_count> special_key_nam
 
 constexpr OutputCode last_layer_reference_code = layer_reference_code(max_layer);
 
-// ASCII 0x21..0x7E in the form asked for; 0x5C as the sign asked for.
+// ASCII 0x21..0x7E in the form asked for; 0x5C as the sign asked for. The backslash is full
+// width in either form, since Japanese fonts draw U+005C as ¥.
 char16_t ascii_character(char16_t ascii, AsciiForm form, BackslashSign sign) {
     if (ascii == backslash && sign == BackslashSign::yen) {
         return form == AsciiForm::full_width ? u'￥' : u'¥';
+    }
+    if (ascii == backslash) {
+        return u'＼';
     }
     return form == AsciiForm::full_width ? static_cast<char16_t>(ascii + full_width_offset) : ascii;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "layout_tool/cell_text.h"
 #include "loader/layer_loader.h"
@@ -17,9 +19,11 @@ constexpr int rows_top = 86; // below the title lines
 constexpr int row_units = 15;
 constexpr int width = row_units * unit + 2 * margin;
 constexpr int legend_top = rows_top + 5 * unit + 16;
-constexpr int height = legend_top + 110;
+constexpr int legend_height = 110;
+constexpr int cut_line_height = 22; // a line of the list of items cut on their keys
 
-enum class KeyRole { character, left_thumb, right_thumb, other };
+// Enter spans the upper and the home row, narrower in the home row, as on a JIS keyboard.
+enum class KeyRole { character, left_thumb, right_thumb, enter, other };
 
 // One key of the picture, in key units from the row's left end.
 struct KeyCap {
@@ -73,7 +77,7 @@ constexpr KeyCap keyboard[] = {
     character(10.5, 21, "P"),
     character(11.5, 22, "@"),
     character(12.5, 23, "["),
-    other(13.5, 1.5, "Enter"),
+    other(13.5, 1.5, "Enter", KeyRole::enter),
     // home row
     other(0, 1.75, "英数"),
     character(1.75, 24, "A"),
@@ -88,7 +92,6 @@ constexpr KeyCap keyboard[] = {
     character(10.75, 33, ";"),
     character(11.75, 34, ":"),
     character(12.75, 36, "]"),
-    other(13.75, 1.25, ""),
     // lower row
     other(0, 2.25, "Shift"),
     character(2.25, 37, "Z"),
@@ -116,7 +119,10 @@ constexpr KeyCap keyboard[] = {
 };
 
 // Which row each entry of `keyboard` is on: the rows start at these entries.
-constexpr std::array<std::size_t, 5> row_starts{0, 15, 29, 43, 56};
+constexpr std::array<std::size_t, 5> row_starts{0, 15, 29, 42, 55};
+
+// How far Enter's home-row part is indented from its upper part, in key units.
+constexpr double enter_indent = 0.25;
 
 int row_of(std::size_t entry) {
     int row = 0;
@@ -146,8 +152,8 @@ constexpr const char* style = R"(
          'MS Gothic', sans-serif; text-anchor: middle; }
   .title { font-size: 20px; font-weight: bold; text-anchor: start; fill: #222; }
   .note { font-size: 14px; text-anchor: start; fill: #444; }
-  .key rect { fill: #fafafa; stroke: #888; stroke-width: 1.2; }
-  .key.other rect { fill: #e6e6e6; }
+  .key rect, .key path { fill: #fafafa; stroke: #888; stroke-width: 1.2; }
+  .key.other rect, .key.other path { fill: #e6e6e6; }
   .key.left-thumb rect { fill: #d8e6fb; stroke: #1f5fbf; stroke-width: 3; }
   .key.right-thumb rect { fill: #fbdcd8; stroke: #b8322a; stroke-width: 3; }
   .name { font-size: 11px; fill: #777; }
@@ -158,35 +164,116 @@ constexpr const char* style = R"(
   .shift { font-size: 17px; fill: #2e7d32; }
 )";
 
-// Roughly how wide text is at a font size: full width for CJK and full-width forms, else 0.6.
+// Roughly how wide text is at a font size: full width for CJK, full-width forms and the
+// ellipsis, which Japanese fonts draw full width; else 0.6.
 double text_width(std::u16string_view text, double font_size) {
     double ems = 0;
     for (const char16_t c : text) {
-        ems += c >= 0x2E80 ? 1.0 : 0.6;
+        ems += c >= 0x2E80 || c == u'…' ? 1.0 : 0.6;
     }
     return ems * font_size;
 }
 
-// A <text> element centred at x within `room` pixels: text that is too wide gets a smaller font,
-// down to a legible least size, and below that is squeezed.
-std::string text_element(const char* css_class, double x, double y, std::u16string_view text,
-                         double font_size, double room) {
-    constexpr double least_font_size = 13;
-    std::string element = "<text class=\"" + std::string(css_class) + "\" x=\"" +
-                          std::to_string(static_cast<int>(x)) + "\" y=\"" +
-                          std::to_string(static_cast<int>(y)) + "\"";
-    const double natural = text_width(text, font_size);
-    if (natural > room) {
-        const double fitting = std::max(least_font_size, font_size * room / natural);
-        // A style attribute, since the class's font size would win over a presentation one.
-        element += " style=\"font-size: " + std::to_string(static_cast<int>(fitting)) + "px\"";
-        if (text_width(text, fitting) > room) {
-            element += " textLength=\"" + std::to_string(static_cast<int>(room)) +
-                       "\" lengthAdjust=\"spacingAndGlyphs\"";
+// Font sizes a place's text may shrink to on one line, and the sizes of two lines; below that it
+// is cut with an ellipsis.
+constexpr double least_one_line_size = 12;
+constexpr double largest_two_line_size = 12;
+constexpr double least_two_line_size = 10;
+constexpr double line_spacing = 1.15;
+
+// The lines a text is set in within `room` pixels, and their font size.
+struct FittedText {
+    std::vector<std::u16string> lines;
+    double font_size;
+    bool cut; // shown only in part
+};
+
+// As many characters from `text` as fit `room` at `font_size`, with `mark` after them.
+std::u16string fitting_start(std::u16string_view text, double room, double font_size,
+                             std::u16string_view mark) {
+    std::u16string start;
+    for (const char16_t c : text) {
+        std::u16string longer = start + c;
+        if (text_width(longer + std::u16string(mark), font_size) > room) {
+            break;
+        }
+        start = std::move(longer);
+    }
+    return start;
+}
+
+bool latin_letter(char16_t c) {
+    const char16_t folded = c >= u'Ａ' && c <= u'ｚ' ? static_cast<char16_t>(c - 0xFEE0) : c;
+    return (folded >= u'A' && folded <= u'Z') || (folded >= u'a' && folded <= u'z');
+}
+
+// Where a text breaks into two lines that fit `room` at `font_size`: the break with the
+// narrower longer line, and one outside a run of Latin letters (a key name such as Esc, a
+// romaji syllable) before one inside it. Nothing when no break fits.
+std::optional<std::size_t> line_break(std::u16string_view text, double font_size, double room) {
+    std::optional<std::size_t> best;
+    double best_width = 0;
+    bool best_inside_word = false;
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        const double wider = std::max(text_width(text.substr(0, at), font_size),
+                                      text_width(text.substr(at), font_size));
+        const bool inside_word = latin_letter(text[at - 1]) && latin_letter(text[at]);
+        if (wider > room) {
+            continue;
+        }
+        if (!best || (best_inside_word && !inside_word) ||
+            (inside_word == best_inside_word && wider < best_width)) {
+            best = at;
+            best_width = wider;
+            best_inside_word = inside_word;
         }
     }
-    return element + ">" + xml_escaped(to_utf8(text)) + "</text>";
+    return best;
 }
+
+// Smaller text first, then two lines, then two lines cut with an ellipsis.
+FittedText fitted(std::u16string_view text, double natural_size, double room) {
+    for (double size = natural_size; size >= least_one_line_size; --size) {
+        if (text_width(text, size) <= room) {
+            return {{std::u16string(text)}, size, false};
+        }
+    }
+    for (double size = largest_two_line_size; size >= least_two_line_size; --size) {
+        if (const std::optional<std::size_t> at = line_break(text, size, room)) {
+            return {{std::u16string(text.substr(0, *at)), std::u16string(text.substr(*at))},
+                    size,
+                    false};
+        }
+    }
+    const double size = least_two_line_size;
+    const std::u16string line = fitting_start(text, room, size, u"");
+    const std::u16string rest = fitting_start(text.substr(line.size()), room, size, u"…") + u"…";
+    return {{line, rest}, size, true};
+}
+
+// <text> elements centred at x, the last line on `baseline`; the font size is given on each, as
+// a style, since the class's size would win over a presentation attribute.
+std::string text_elements(const char* css_class, double x, double baseline,
+                          const FittedText& text) {
+    std::string elements;
+    const double step = text.font_size * line_spacing;
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const double y = baseline - step * static_cast<double>(text.lines.size() - 1 - i);
+        elements += "<text class=\"" + std::string(css_class) + "\" x=\"" +
+                    std::to_string(static_cast<int>(x)) + "\" y=\"" +
+                    std::to_string(static_cast<int>(y)) +
+                    "\" style=\"font-size: " + std::to_string(static_cast<int>(text.font_size)) +
+                    "px\">" + xml_escaped(to_utf8(text.lines[i])) + "</text>";
+    }
+    return elements;
+}
+
+// An item shown only in part on its key, listed in full under the picture.
+struct CutItem {
+    const char* key_name;
+    std::size_t quadrant;
+    std::u16string text;
+};
 
 struct Words {
     const char* title;
@@ -195,6 +282,8 @@ struct Words {
     const char* legend;
     std::array<const char*, 2> notes;
     std::array<const char*, 4> quadrant_names; // in the order of `quadrants`
+    const char* cut_items;
+    const char* key;
 };
 
 constexpr Words japanese_words{
@@ -205,6 +294,8 @@ constexpr Words japanese_words{
     {"親指キーは設定の既定のもの: 左 無変換、右 スペース（設定ダイアログで変えられます）。",
      "面n は、次の 1 打鍵を面 n の配列で打つ前置キーです。"},
     {"単独", "左親指", "右親指", "Shift"},
+    "キーに収まらない項目（全体）:",
+    "キー",
 };
 
 constexpr Words english_words{
@@ -217,10 +308,27 @@ constexpr Words english_words{
      "changes them).",
      "面n is a prefix: the next key types with layer n."},
     {"alone", "left", "right", "Shift"},
+    "Items cut on their keys, in full:",
+    "key",
 };
 
+// Enter's outline: its upper-row part, and below it the narrower home-row part.
+std::string enter_outline(double x, double y, double w, double h) {
+    const double indent = enter_indent * unit;
+    const auto point = [](double px, double py) {
+        return std::to_string(static_cast<int>(px)) + "," + std::to_string(static_cast<int>(py));
+    };
+    return "<path d=\"M" + point(x, y) + " H" + std::to_string(static_cast<int>(x + w)) + " V" +
+           std::to_string(static_cast<int>(y + unit + h)) + " H" +
+           std::to_string(static_cast<int>(x + indent)) + " V" +
+           std::to_string(static_cast<int>(y + h)) + " H" + std::to_string(static_cast<int>(x)) +
+           " Z\"/>";
+}
+
+// Appends the key; the items it shows only in part go to `cut`, and whether it shows a layer
+// reference to `shows_layer_reference`.
 void append_key(std::string& svg, const LayoutBlock& block, SectionGroup group, const KeyCap& cap,
-                double x, double y) {
+                double x, double y, std::vector<CutItem>& cut, bool& shows_layer_reference) {
     const double w = cap.span * unit - gap;
     const double h = unit - gap;
     const char* role_class = cap.role == KeyRole::character     ? "character"
@@ -231,10 +339,15 @@ void append_key(std::string& svg, const LayoutBlock& block, SectionGroup group, 
     if (cap.role == KeyRole::character) {
         svg += " id=\"key-" + std::to_string(cap.key) + "\"";
     }
-    svg += "><rect x=\"" + std::to_string(static_cast<int>(x)) + "\" y=\"" +
-           std::to_string(static_cast<int>(y)) + "\" width=\"" +
-           std::to_string(static_cast<int>(w)) + "\" height=\"" +
-           std::to_string(static_cast<int>(h)) + "\" rx=\"6\"/>";
+    svg += ">";
+    if (cap.role == KeyRole::enter) {
+        svg += enter_outline(x, y, w, h);
+    } else {
+        svg += "<rect x=\"" + std::to_string(static_cast<int>(x)) + "\" y=\"" +
+               std::to_string(static_cast<int>(y)) + "\" width=\"" +
+               std::to_string(static_cast<int>(w)) + "\" height=\"" +
+               std::to_string(static_cast<int>(h)) + "\" rx=\"6\"/>";
+    }
     if (cap.role != KeyRole::character) {
         std::string label = xml_escaped(cap.name);
         svg += "<text class=\"name\" x=\"" + std::to_string(static_cast<int>(x + w / 2)) +
@@ -249,17 +362,27 @@ void append_key(std::string& svg, const LayoutBlock& block, SectionGroup group, 
         group == SectionGroup::romaji ? AsciiForm::half_width : AsciiForm::full_width;
     const BackslashSign sign = cap.key == yen_key ? BackslashSign::yen : BackslashSign::backslash;
     const int mode0 = first_mode(group);
-    for (const Quadrant& q : quadrants) {
-        const std::u16string text =
-            cell_text(cell(block, 0, mode0 + q.mode_offset, cap.key), form, sign);
+    for (std::size_t i = 0; i < std::size(quadrants); ++i) {
+        const Quadrant& q = quadrants[i];
+        const KeyEntry& entry = cell(block, 0, mode0 + q.mode_offset, cap.key);
+        const std::u16string text = cell_text(entry, form, sign);
         if (text.empty()) {
             continue;
         }
+        const std::size_t count = entry.count < max_codes ? entry.count : max_codes;
+        shows_layer_reference = shows_layer_reference ||
+                                std::any_of(entry.codes, entry.codes + count, [](OutputCode code) {
+                                    return code >= first_layer_reference_code;
+                                });
         const double cx = x + (q.right_half ? 3 * w / 4 : w / 4);
         const double baseline = y + (q.lower_half ? h - 8 : h / 2 + 4);
         const double font_size = q.mode_offset == 0 ? 22 : 17;
         // The two texts of a row stay a clear gap apart, so they do not read as one.
-        svg += text_element(q.css_class, cx, baseline, text, font_size, w / 2 - 8);
+        const FittedText fitting = fitted(text, font_size, w / 2 - 8);
+        if (fitting.cut) {
+            cut.push_back({cap.name, i, text});
+        }
+        svg += text_elements(q.css_class, cx, baseline, fitting);
     }
     svg += "</g>\n";
 }
@@ -299,6 +422,18 @@ std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
                              std::string_view layout_path, Language language) {
     const Words& words = language == Language::japanese ? japanese_words : english_words;
     const int group_index = static_cast<int>(group);
+    std::string keys;
+    std::vector<CutItem> cut;
+    bool shows_layer_reference = false;
+    for (std::size_t i = 0; i < std::size(keyboard); ++i) {
+        const KeyCap& cap = keyboard[i];
+        append_key(keys, block, group, cap, margin + cap.left * unit, rows_top + row_of(i) * unit,
+                   cut, shows_layer_reference);
+    }
+    const int cut_list_top = legend_top + legend_height;
+    const int height =
+        cut.empty() ? cut_list_top
+                    : cut_list_top + cut_line_height * static_cast<int>(cut.size() + 1) + margin;
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       std::to_string(width) + "\" height=\"" + std::to_string(height) +
@@ -312,10 +447,7 @@ std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
            std::to_string(margin + 20) + "\">" + xml_escaped(title) + "</text>\n";
     svg += "<text class=\"note\" x=\"" + std::to_string(margin) + "\" y=\"" +
            std::to_string(margin + 46) + "\">" + xml_escaped(words.legend) + "</text>\n";
-    for (std::size_t i = 0; i < std::size(keyboard); ++i) {
-        const KeyCap& cap = keyboard[i];
-        append_key(svg, block, group, cap, margin + cap.left * unit, rows_top + row_of(i) * unit);
-    }
+    svg += keys;
     // The legend: one key with the names of its four places, and the note on thumb keys.
     const double lx = margin;
     const double ly = legend_top;
@@ -335,10 +467,27 @@ std::string keyboard_picture(const LayoutBlock& block, SectionGroup group,
                "</text>";
     }
     svg += "</g>\n";
-    for (std::size_t i = 0; i < words.notes.size(); ++i) {
+    // The note on layer prefixes only where the picture shows one.
+    const std::size_t notes = shows_layer_reference ? words.notes.size() : 1;
+    for (std::size_t i = 0; i < notes; ++i) {
         svg += "<text class=\"note\" x=\"" + std::to_string(static_cast<int>(lx + lw + 16)) +
                "\" y=\"" + std::to_string(static_cast<int>(ly + 30 + 24 * static_cast<double>(i))) +
                "\">" + xml_escaped(words.notes[i]) + "</text>\n";
+    }
+    if (!cut.empty()) {
+        std::string list = "<g class=\"cut-items\"><text class=\"note\" x=\"" +
+                           std::to_string(margin) + "\" y=\"" +
+                           std::to_string(cut_list_top + cut_line_height) + "\">" +
+                           xml_escaped(words.cut_items) + "</text>";
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            const std::string line = std::string(words.key) + " " + cut[i].key_name + " " +
+                                     words.quadrant_names[cut[i].quadrant] + ": " +
+                                     to_utf8(cut[i].text);
+            list += "<text class=\"note\" x=\"" + std::to_string(margin + 16) + "\" y=\"" +
+                    std::to_string(cut_list_top + cut_line_height * static_cast<int>(i + 2)) +
+                    "\">" + xml_escaped(line) + "</text>";
+        }
+        svg += list + "</g>\n";
     }
     return svg + "</svg>\n";
 }

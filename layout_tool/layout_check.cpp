@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,16 @@ struct Words {
     std::string_view reference_without_sections;
     std::string_view layer_unreferenced_read;
     std::string_view layer_unreferenced_unread;
+    std::string_view shared_key;
+    std::string_view few_rows;
+    std::string_view utf16_without_bom_le;
+    std::string_view utf16_without_bom_be;
+    std::string_view resave_with_bom;
+    std::string_view not_text;
+    // why a file is not text
+    std::string_view nul_bytes;
+    std::string_view control_characters;
+    std::string_view no_line_end;
     std::string_view clean;
     std::string_view findings;
 };
@@ -81,6 +92,16 @@ constexpr Words japanese{
     "{0}は面 {1} を指しますが、面 {1} のセクションがありません",
     "面 {0} のセクションがありますが、どこからも参照されていません（打つことができません）",
     "面 {0} のセクションがありますが、どこからも参照されていないため読み込まれません",
+    "{0}（{1}）は {2}行の{3}（{4}）と同じキーに入るため、このキーは{3}に続けて{0}も打ちます",
+    "注: [{0}] は {1} 段だけで、同じグループの [{2}] は {3} 段です。行は数字の段から順に入ります",
+    "UTF-16LE（BOM なし）",
+    "UTF-16BE（BOM なし）",
+    "BOM のない UTF-16 は読み込まれないため、何も変換されません。BOM 付きの UTF-16 か UTF-8 で"
+    "保存し直してください",
+    "テキストファイルではないため（{0}）、配列定義ファイルとして読めません。何も変換されません",
+    "NUL バイトがあります",
+    "制御文字があります",
+    "初めの 4 KiB に改行がありません",
     "無視されるもの・切り捨てられるものはありません",
     "{0} 件が無視または切り捨てられます",
 };
@@ -112,24 +133,41 @@ constexpr Words english{
     "{0} refers to layer {1}, which has no sections",
     "layer {0} has sections but nothing refers to it (it cannot be typed)",
     "layer {0} has sections but nothing refers to it, so they are never read",
+    "{0} ({1}) is on the same key as {3} ({4}) on line {2}, so the key types {3} and then {0}",
+    "note: [{0}] has only {1} rows, while [{2}] of its group has {3}; the lines fill the rows "
+    "from the number row on",
+    "UTF-16LE without byte-order mark",
+    "UTF-16BE without byte-order mark",
+    "UTF-16 without a byte-order mark is never read, so nothing converts; save the file as "
+    "UTF-16 with a byte-order mark or as UTF-8",
+    "The file is not text ({0}) and cannot be a layout file; nothing converts",
+    "it holds NUL bytes",
+    "it holds control characters",
+    "no line end in its first 4 KiB",
     "Nothing is ignored or cut",
     "{0} things are ignored or cut",
 };
 
-std::string filled(std::string_view pattern, std::string_view first, std::string_view second = {}) {
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string out;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.substr(i, 3) == "{0}") {
-            out += first;
-            i += 2;
-        } else if (pattern.substr(i, 3) == "{1}") {
-            out += second;
+        const std::size_t index = i + 2 < pattern.size() && pattern[i] == '{' &&
+                                          pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
+                                          pattern[i + 1] <= '9'
+                                      ? static_cast<std::size_t>(pattern[i + 1] - '0')
+                                      : values.size();
+        if (index < values.size()) {
+            out += values.begin()[index];
             i += 2;
         } else {
             out.push_back(pattern[i]);
         }
     }
     return out;
+}
+
+std::string filled(std::string_view pattern, std::string_view first) {
+    return filled(pattern, {first});
 }
 
 std::string_view encoding_name(const Words& words, TextEncoding encoding) {
@@ -158,9 +196,14 @@ std::u16string section_name_of(int layer, int mode) {
     return name.append(mode_section_names[mode]);
 }
 
+// A finding tells what the load drops or moves; a note tells what may be meant, and counts for
+// neither the summary nor the exit code.
+enum class FindingWeight { finding, note };
+
 struct Finding {
     int line; // 0: about the whole file
     std::string message;
+    FindingWeight weight = FindingWeight::finding;
 };
 
 // Edit distance in UTF-16 units.
@@ -244,7 +287,9 @@ struct Check {
                std::string(words.close);
     }
 
-    void add(int line, std::string message) { findings.push_back({line, std::move(message)}); }
+    void add(int line, std::string message, FindingWeight weight = FindingWeight::finding) {
+        findings.push_back({line, std::move(message), weight});
+    }
 
     // The first section of that name, the one that is read. Shift-mode section names hold no
     // ASCII letters, so the reader's case folding leaves them as they are.
@@ -366,13 +411,17 @@ void report_parse_findings(Check& check, Language language, std::set<int>& refer
         case ParseFindingKind::number_beyond_layers:
             check.add(line_number, filled(words.number_beyond_layers, check.quoted(concerned)));
             break;
+        case ParseFindingKind::item_started:
+            // Seen whole by report_item_places.
+            break;
         case ParseFindingKind::layer_reference:
             referenced.insert(finding.value);
             references.push_back({line_number, finding.value, std::u16string(concerned)});
             break;
         case ParseFindingKind::item_without_key:
-            check.add(line_number, filled(words.item_without_key, check.quoted(concerned),
-                                          key_position(language, finding.value)));
+            check.add(line_number,
+                      filled(words.item_without_key,
+                             {check.quoted(concerned), key_position(language, finding.value)}));
             break;
         case ParseFindingKind::item_on_next_row:
             if (concerned.empty() &&
@@ -405,6 +454,176 @@ void report_parse_findings(Check& check, Language language, std::set<int>& refer
     }
 }
 
+// Units a file is looked at from its start to tell whether it is text: a layout's lines are far
+// shorter, so a text file has line ends in them.
+constexpr std::size_t text_sample_units = 4096;
+
+// The control characters text files hold: tab, the line ends, form feed, and the end-of-file
+// mark of old editors.
+bool text_control(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x1A;
+}
+
+enum class TextKind { text, utf16le_without_bom, utf16be_without_bom, not_text };
+
+struct TextVerdict {
+    TextKind kind = TextKind::text;
+    std::string_view why; // for not_text
+};
+
+// Whether the units read as the lines of a text file: no NUL, no other control characters, no
+// surrogate without its pair, and a line end, which a layout of more than one line has and which
+// the other byte order would not give.
+bool reads_as_text(std::u16string_view units, bool whole) {
+    bool line_end = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        if (c < 0x20 && !text_control(c)) {
+            return false;
+        }
+        line_end = line_end || c == u'\n' || c == u'\r';
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == units.size()) {
+                // A pair the end of the sample cuts is no fault of the text.
+                if (whole) {
+                    return false;
+                }
+                break;
+            }
+            if (units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+                return false;
+            }
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return line_end;
+}
+
+// The bytes taken as UTF-16 in one byte order, as far as the sample reaches.
+std::u16string utf16_sample(std::span<const unsigned char> bytes, bool big_endian) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size() && units.size() < text_sample_units; i += 2) {
+        const auto first = static_cast<char16_t>(bytes[i]);
+        const auto second = static_cast<char16_t>(bytes[i + 1]);
+        units.push_back(big_endian ? static_cast<char16_t>(first << 8 | second)
+                                   : static_cast<char16_t>(second << 8 | first));
+    }
+    return units;
+}
+
+// A file whose start holds NUL bytes without a UTF-16 byte-order mark is UTF-16 without one when
+// its units read as text in one byte order; otherwise the decoded text is looked at.
+TextVerdict text_verdict(const Words& words, std::span<const unsigned char> bytes,
+                         const SectionFile& file) {
+    const bool utf16 =
+        file.encoding == TextEncoding::utf16le || file.encoding == TextEncoding::utf16be;
+    const std::span<const unsigned char> start =
+        bytes.first(std::min(bytes.size(), 2 * text_sample_units));
+    if (!utf16 && std::find(start.begin(), start.end(), 0) != start.end()) {
+        const bool whole = start.size() == bytes.size();
+        if (reads_as_text(utf16_sample(start, false), whole)) {
+            return {TextKind::utf16le_without_bom, {}};
+        }
+        if (reads_as_text(utf16_sample(start, true), whole)) {
+            return {TextKind::utf16be_without_bom, {}};
+        }
+        return {TextKind::not_text, words.nul_bytes};
+    }
+    const std::u16string_view text = std::u16string_view(file.text).substr(0, text_sample_units);
+    if (std::find(text.begin(), text.end(), u'\0') != text.end()) {
+        return {TextKind::not_text, words.nul_bytes};
+    }
+    if (std::any_of(text.begin(), text.end(),
+                    [](char16_t c) { return c < 0x20 && !text_control(c); })) {
+        return {TextKind::not_text, words.control_characters};
+    }
+    if (file.text.size() > text_sample_units &&
+        text.find_first_of(u"\r\n") == std::u16string_view::npos) {
+        return {TextKind::not_text, words.no_line_end};
+    }
+    return {};
+}
+
+// Shift modes of a section group: no shift, left thumb, right thumb, little finger.
+constexpr int modes_per_group = 4;
+
+// An item as the parser placed it.
+struct PlacedItem {
+    int position; // row * positions_per_row + position in the row
+    std::size_t offset;
+    std::size_t length;
+};
+
+// Per section read, what the places of its items tell: a key that two items fill, and a section
+// of fewer rows than another of its group in its layer, the rows a group usually has.
+void report_item_places(Check& check, Language language, const RowKeys& keys) {
+    std::map<std::pair<int, int>, std::vector<PlacedItem>> sections;
+    for (const ParseFinding& finding : check.load.findings) {
+        if (finding.kind == ParseFindingKind::item_started) {
+            sections[{finding.layer, finding.mode}].push_back(
+                {finding.value, finding.offset, finding.length});
+        }
+    }
+    const Words& words = check.words;
+    // The rows each section fills, up to the row of its last item.
+    std::map<std::pair<int, int>, int> rows;
+    for (const auto& [section, items] : sections) {
+        int last_position = 0;
+        for (const PlacedItem& item : items) {
+            last_position = std::max(last_position, item.position);
+        }
+        rows[section] = last_position / positions_per_row + 1;
+    }
+    for (const auto& [section, items] : sections) {
+        const SectionText& text = check.read_once(section.first, section.second);
+        const auto line_of = [&](const PlacedItem& item) {
+            std::size_t index = 0;
+            line_at(text, item.offset, index);
+            return file_line(text, index);
+        };
+        const auto quoted = [&](const PlacedItem& item) {
+            return check.quoted(std::u16string_view(text.buffer.data() + item.offset, item.length));
+        };
+        std::map<int, const PlacedItem*> first_on_key;
+        for (const PlacedItem& item : items) {
+            const int key = keys[static_cast<std::size_t>(item.position)];
+            if (item.length == 0 || key == no_key) {
+                continue;
+            }
+            const auto [first, added] = first_on_key.try_emplace(key, &item);
+            if (!added) {
+                const PlacedItem& earlier = *first->second;
+                check.add(
+                    line_of(item),
+                    filled(words.shared_key, {quoted(item), key_position(language, item.position),
+                                              std::to_string(line_of(earlier)), quoted(earlier),
+                                              key_position(language, earlier.position)}));
+            }
+        }
+        // The fullest section of the group in the layer, the first of them.
+        const int group_start = section.second / modes_per_group * modes_per_group;
+        std::pair<int, int> fullest = section;
+        for (int mode = group_start; mode < group_start + modes_per_group; ++mode) {
+            const auto other = rows.find({section.first, mode});
+            if (other != rows.end() && other->second > rows[fullest]) {
+                fullest = other->first;
+            }
+        }
+        if (fullest != section) {
+            const std::u16string name = section_name_of(section.first, section.second);
+            const SectionListing* listing = check.listing_named(name);
+            check.add(
+                listing != nullptr ? static_cast<int>(listing->header_line) : 0,
+                filled(words.few_rows, {to_utf8(name), std::to_string(rows[section]),
+                                        to_utf8(section_name_of(fullest.first, fullest.second)),
+                                        std::to_string(rows[fullest])}),
+                FindingWeight::note);
+        }
+    }
+}
+
 } // namespace
 
 LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, KeyboardKind keyboard,
@@ -417,6 +636,23 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     LoadReport load;
     FilledLayers fresh_block;
     load_all_layers(file, *block, fresh_block, &load);
+
+    const TextVerdict verdict = text_verdict(words, bytes, file);
+    if (verdict.kind != TextKind::text) {
+        std::string report;
+        std::string summary;
+        if (verdict.kind == TextKind::not_text) {
+            summary = filled(words.not_text, verdict.why);
+        } else {
+            report = filled(words.encoding, verdict.kind == TextKind::utf16le_without_bom
+                                                ? words.utf16_without_bom_le
+                                                : words.utf16_without_bom_be) +
+                     "\n";
+            summary = std::string(words.resave_with_bom);
+        }
+        report += summary + "\n";
+        return {report, summary, CheckOutcome::dropped, std::move(block)};
+    }
 
     Check check{words, file, listings, load, {}, {}};
     const int last_layer_read = highest_layer;
@@ -442,8 +678,8 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
         if (const std::optional<int> layer = layer_of_section(header.name)) {
             const SectionListing* first = check.listing_named(header.name);
             if (first != &header) {
-                check.add(line, filled(words.repeated_section, to_utf8(header.name),
-                                       std::to_string(first->header_line)));
+                check.add(line, filled(words.repeated_section,
+                                       {to_utf8(header.name), std::to_string(first->header_line)}));
             } else {
                 layer_headers.emplace_back(*layer, line);
             }
@@ -466,8 +702,8 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
         const std::string name = to_utf8(section_name_of(read.layer, read.mode));
         if (read.presence == SectionPresence::single_character_first_line) {
             check.add(file_line(text, 0),
-                      filled(words.single_character_first_line, name,
-                             check.quoted(std::u16string_view(text.buffer.data(), 1))));
+                      filled(words.single_character_first_line,
+                             {name, check.quoted(std::u16string_view(text.buffer.data(), 1))}));
             continue;
         }
         layer_has_sections[read.layer] = true;
@@ -488,7 +724,7 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
             const std::u16string_view line(full);
             if (std::u16string_view(cut) != line) {
                 check.add(file_line(text, index),
-                          filled(words.section_cut, name, check.quoted(line)));
+                          filled(words.section_cut, {name, check.quoted(line)}));
                 break;
             }
             cut += line.size() + 1;
@@ -501,11 +737,12 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     std::set<int> referenced;
     std::vector<Reference> references;
     report_parse_findings(check, language, referenced, references);
+    report_item_places(check, language, row_keys(row_table));
     for (const Reference& reference : references) {
         if (!layer_has_sections[reference.layer]) {
             check.add(reference.line,
-                      filled(words.reference_without_sections, check.quoted(reference.text),
-                             std::to_string(reference.layer)));
+                      filled(words.reference_without_sections,
+                             {check.quoted(reference.text), std::to_string(reference.layer)}));
         }
     }
     std::set<int> reported_layers;
@@ -543,11 +780,14 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
         }
         report += finding.message + "\n";
     }
-    std::string summary = check.findings.empty()
-                              ? std::string(words.clean)
-                              : filled(words.findings, std::to_string(check.findings.size()));
+    const auto counted = static_cast<std::size_t>(
+        std::count_if(check.findings.begin(), check.findings.end(), [](const Finding& finding) {
+            return finding.weight == FindingWeight::finding;
+        }));
+    std::string summary =
+        counted == 0 ? std::string(words.clean) : filled(words.findings, std::to_string(counted));
     report += summary + "\n";
-    return {report, summary, check.findings.empty() ? CheckOutcome::clean : CheckOutcome::dropped,
+    return {report, summary, counted == 0 ? CheckOutcome::clean : CheckOutcome::dropped,
             std::move(block)};
 }
 

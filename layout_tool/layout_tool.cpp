@@ -24,7 +24,7 @@ constexpr std::string_view usage_japanese =
     "使い方:\n"
     "  hotaru-layout check 配列ファイル.hot [--lang en]\n"
     "      読み込みで無視される・切り捨てられるものを行番号付きで報告します。\n"
-    "      終了コード: 0 問題なし、1 無視されるものがある、2 ファイルを読めない\n"
+    "      終了コード: 0 問題なし、1 無視されるものがある、2 ファイルを読めない・使い方が違う\n"
     "  hotaru-layout show 配列ファイル.hot --svg 出力.svg [--group kana|romaji|alnum] "
     "[--lang en]\n"
     "      各キーが単独・左親指・右親指・Shift で打つ文字をキーボードの図（SVG）にします。\n"
@@ -37,7 +37,8 @@ constexpr std::string_view usage_english =
     "Usage:\n"
     "  hotaru-layout check LAYOUT.hot [--lang en]\n"
     "      Reports, with line numbers, what loading the file ignores or cuts.\n"
-    "      Exit code: 0 clean, 1 something is dropped, 2 the file cannot be read\n"
+    "      Exit code: 0 clean, 1 something is dropped, 2 the file cannot be read or the command\n"
+    "      line is wrong\n"
     "  hotaru-layout show LAYOUT.hot --svg OUT.svg [--group kana|romaji|alnum] [--lang en]\n"
     "      Draws a keyboard (SVG) with what each key types alone, with the left thumb, with the\n"
     "      right thumb and with Shift, after the summary of the check. Exit code as for check\n"
@@ -45,45 +46,113 @@ constexpr std::string_view usage_english =
     "  hotaru-layout --help\n"
     "      Shows this text\n";
 
-// Nothing when the command line is not understood.
-std::optional<Options> parse_options(std::span<const std::string> arguments) {
+// What is wrong with a command line; `argument` names the part concerned.
+enum class ArgumentFault {
+    none,
+    no_command,      // nothing given: the usage alone
+    unknown_command, // not check or show
+    unknown_option,
+    missing_value,  // an option at the end, without its value
+    wrong_value,    // a value the option does not take
+    extra_argument, // more than the command and the layout file
+    no_layout,
+    svg_without_show,
+    show_without_svg,
+};
+
+struct ParsedOptions {
     Options options;
+    ArgumentFault fault = ArgumentFault::none;
+    std::string argument;
+};
+
+ParsedOptions parse_options(std::span<const std::string> arguments) {
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    const auto fault = [&](ArgumentFault kind, std::string argument = {}) {
+        parsed.fault = kind;
+        parsed.argument = std::move(argument);
+        return parsed;
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const bool has_value = i + 1 < arguments.size();
-        if (argument == "--lang" && has_value) {
+        const bool takes_value =
+            argument == "--lang" || argument == "--svg" || argument == "--group";
+        if (takes_value && i + 1 == arguments.size()) {
+            return fault(ArgumentFault::missing_value, argument);
+        }
+        if (argument == "--lang") {
             const std::string& value = arguments[++i];
             if (value != "en" && value != "ja") {
-                return std::nullopt;
+                return fault(ArgumentFault::wrong_value, argument + " " + value);
             }
             options.language = value == "en" ? Language::english : Language::japanese;
-        } else if (argument == "--svg" && has_value) {
+        } else if (argument == "--svg") {
             options.svg = arguments[++i];
-        } else if (argument == "--group" && has_value) {
-            const std::optional<SectionGroup> group = section_group_named(arguments[++i]);
+        } else if (argument == "--group") {
+            const std::string& value = arguments[++i];
+            const std::optional<SectionGroup> group = section_group_named(value);
             if (!group) {
-                return std::nullopt;
+                return fault(ArgumentFault::wrong_value, argument + " " + value);
             }
             options.group = *group;
         } else if (argument == "--help") {
             options.command = "help";
-            return options;
+            return parsed;
         } else if (argument.starts_with("--")) {
-            return std::nullopt;
+            return fault(ArgumentFault::unknown_option, argument);
         } else if (options.command.empty()) {
+            if (argument != "check" && argument != "show") {
+                return fault(ArgumentFault::unknown_command, argument);
+            }
             options.command = argument;
         } else if (options.layout.empty()) {
             options.layout = argument;
         } else {
-            return std::nullopt;
+            return fault(ArgumentFault::extra_argument, argument);
         }
     }
-    const bool check = options.command == "check" && options.svg.empty();
-    const bool show = options.command == "show" && !options.svg.empty();
-    if (options.layout.empty() || !(check || show)) {
-        return std::nullopt;
+    if (options.command.empty()) {
+        return fault(ArgumentFault::no_command);
     }
-    return options;
+    if (options.layout.empty()) {
+        return fault(ArgumentFault::no_layout);
+    }
+    if (options.command == "check" && !options.svg.empty()) {
+        return fault(ArgumentFault::svg_without_show, "--svg");
+    }
+    if (options.command == "show" && options.svg.empty()) {
+        return fault(ArgumentFault::show_without_svg);
+    }
+    return parsed;
+}
+
+// The line that names what is wrong, before the usage; none for a command line with nothing.
+std::string fault_line(const ParsedOptions& parsed, Language language) {
+    const bool japanese = language == Language::japanese;
+    const std::string& argument = parsed.argument;
+    switch (parsed.fault) {
+    case ArgumentFault::none:
+    case ArgumentFault::no_command:
+        return {};
+    case ArgumentFault::unknown_command:
+        return (japanese ? "知らないコマンドです: " : "Unknown command: ") + argument + "\n";
+    case ArgumentFault::unknown_option:
+        return (japanese ? "知らないオプションです: " : "Unknown option: ") + argument + "\n";
+    case ArgumentFault::missing_value:
+        return argument + (japanese ? " の後に値がありません\n" : " needs a value after it\n");
+    case ArgumentFault::wrong_value:
+        return (japanese ? "使えない値です: " : "Not a value it takes: ") + argument + "\n";
+    case ArgumentFault::extra_argument:
+        return (japanese ? "余分な引数です: " : "One argument too many: ") + argument + "\n";
+    case ArgumentFault::no_layout:
+        return japanese ? "配列ファイルが指定されていません\n" : "No layout file given\n";
+    case ArgumentFault::svg_without_show:
+        return japanese ? "--svg は show で使います\n" : "--svg goes with show\n";
+    case ArgumentFault::show_without_svg:
+        return japanese ? "show には --svg 出力.svg が要ります\n" : "show needs --svg OUT.svg\n";
+    }
+    return {};
 }
 
 bool english_wanted(std::span<const std::string> arguments) {
@@ -95,9 +164,19 @@ bool english_wanted(std::span<const std::string> arguments) {
     return false;
 }
 
-void report_unreadable(std::string& err, const std::string& path, Language language) {
-    err += language == Language::japanese ? "ファイルを読めません: " : "Cannot read the file: ";
-    err += path + "\n";
+// The path, then why: the system's own words, or that the name is no file.
+void report_unreadable(std::string& err, const std::string& path, const LayoutRead& read,
+                       Language language) {
+    const bool japanese = language == Language::japanese;
+    err += japanese ? "ファイルを読めません: " : "Cannot read the file: ";
+    err += path + "\n  ";
+    if (read.fault == ReadFault::not_a_file) {
+        err += japanese ? "ファイルではありません（フォルダーなど）"
+                        : "Not a file (a folder or a device)";
+    } else {
+        err += read.system_reason;
+    }
+    err += "\n";
 }
 
 // The check's summary first, then the picture; a file that drops something is still drawn, and
@@ -131,26 +210,29 @@ ToolExit show(const Options& options, const LayoutBytes& layout, std::string& ou
 
 ToolExit run_layout_tool(std::span<const std::string> arguments, std::string& out, std::string& err,
                          KeyboardKind keyboard) {
-    const std::optional<Options> options = parse_options(arguments);
-    const std::string_view usage = english_wanted(arguments) ? usage_english : usage_japanese;
-    if (!options) {
+    const ParsedOptions parsed = parse_options(arguments);
+    const Language language = english_wanted(arguments) ? Language::english : Language::japanese;
+    const std::string_view usage = language == Language::english ? usage_english : usage_japanese;
+    if (parsed.fault != ArgumentFault::none) {
+        err += fault_line(parsed, language);
         err += usage;
         return ToolExit::unreadable;
     }
-    if (options->command == "help") {
+    const Options& options = parsed.options;
+    if (options.command == "help") {
         out += usage;
         return ToolExit::clean;
     }
-    const std::optional<LayoutBytes> layout = read_layout_bytes(options->layout);
-    if (!layout) {
-        report_unreadable(err, options->layout, options->language);
+    const LayoutRead read = read_layout_bytes(options.layout);
+    if (!read.layout) {
+        report_unreadable(err, options.layout, read, options.language);
         return ToolExit::unreadable;
     }
-    if (options->command == "show") {
-        return show(*options, *layout, out, err, keyboard);
+    const LayoutBytes& layout = *read.layout;
+    if (options.command == "show") {
+        return show(options, layout, out, err, keyboard);
     }
-    const LayoutCheck result =
-        check_layout(layout->bytes, layout->end, keyboard, options->language);
+    const LayoutCheck result = check_layout(layout.bytes, layout.end, keyboard, options.language);
     out += result.report;
     return result.outcome == CheckOutcome::clean ? ToolExit::clean : ToolExit::dropped;
 }

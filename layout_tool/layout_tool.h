@@ -20,9 +20,20 @@ struct LayoutBytes {
     FileEnd end; // whether the file goes on behind the bytes
 };
 
+// Why a layout file could not be read.
+enum class ReadFault { none, not_a_file, system };
+
+// A layout file read, or why not: a name that is no regular file (a folder, a device), or the
+// system's reason in its own words (UTF-8).
+struct LayoutRead {
+    std::optional<LayoutBytes> layout;
+    ReadFault fault = ReadFault::none;
+    std::string system_reason;
+};
+
 // The tool's two file accesses, by UTF-8 paths, each platform with its own file functions
-// (tool_files_*.cpp). Nothing when the file is no regular file or cannot be read.
-std::optional<LayoutBytes> read_layout_bytes(const std::string& path);
+// (tool_files_*.cpp).
+LayoutRead read_layout_bytes(const std::string& path);
 // The file replaced by `bytes`, or created; false when it cannot be written whole.
 bool write_whole_file(const std::string& path, std::string_view bytes);
 

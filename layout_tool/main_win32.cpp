@@ -1,9 +1,9 @@
 // hotaru-layout as a Windows console program: the command line in UTF-16 handed on as UTF-8, the
-// output in UTF-8 (the console's code page is UTF-8 while the tool runs and as it was again
-// afterwards), and the key tables set up for the keyboard the system reports.
+// output to a console in the console's own wide characters and to a pipe or a file as UTF-8,
+// and the key tables set up for the keyboard the system reports.
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,10 +11,75 @@
 #include "layout_tool/layout_tool.h"
 #include "layout_tool/tool_text.h"
 
+namespace {
+
+std::wstring wide_text(const std::string& text) {
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+// A console shows wide characters whatever its code page, so the text never passes through the
+// code page; a call writes a bounded part, never half of a surrogate pair.
+void write_to_console(HANDLE console, const std::string& text) {
+    constexpr std::size_t part_units = 4096;
+    const std::wstring wide = wide_text(text);
+    std::size_t from = 0;
+    while (from < wide.size()) {
+        std::size_t units = std::min(part_units, wide.size() - from);
+        if (from + units < wide.size() && IS_HIGH_SURROGATE(wide[from + units - 1])) {
+            --units;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, wide.data() + from, static_cast<DWORD>(units), &written,
+                           nullptr) ||
+            written == 0) {
+            return;
+        }
+        from += written;
+    }
+}
+
+// A pipe or a file gets UTF-8, whatever the console's code page, with the system's line ends.
+void write_to_file(HANDLE file, const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(c);
+    }
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + from, static_cast<DWORD>(bytes.size() - from), &written,
+                       nullptr) ||
+            written == 0) {
+            return;
+        }
+        from += written;
+    }
+}
+
+void write_standard(DWORD which, const std::string& text) {
+    const HANDLE handle = GetStdHandle(which);
+    if (text.empty() || handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        write_to_console(handle, text);
+    } else {
+        write_to_file(handle, text);
+    }
+}
+
+} // namespace
+
 int wmain(int argc, wchar_t** argv) {
-    // 0 when there is no console.
-    const UINT console_code_page = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument(argv[i]);
@@ -28,13 +93,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string out;
     std::string err;
     const hotaru::ToolExit exit = hotaru::run_layout_tool(arguments, out, err, keyboard);
-    // Everything reaches the console while it still reads UTF-8.
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (console_code_page != 0) {
-        SetConsoleOutputCP(console_code_page);
-    }
+    write_standard(STD_OUTPUT_HANDLE, out);
+    write_standard(STD_ERROR_HANDLE, err);
     return static_cast<int>(exit);
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "block/system_reason_win32.h"
 #include "layout_tool/layout_tool.h"
+#include "layout_tool/tool_text.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {
@@ -16,6 +18,13 @@ std::wstring wide_path(const std::string& path) {
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
     return wide;
+}
+
+// The system's words for an error, in UTF-8.
+std::string reason_text(DWORD error) {
+    const std::wstring reason = system_reason(error);
+    return to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(reason.data()), reason.size()));
 }
 
 // A handle that closes itself.
@@ -33,12 +42,21 @@ struct File {
 
 } // namespace
 
-std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
-    const File file(CreateFileW(wide_path(path).c_str(), GENERIC_READ,
+LayoutRead read_layout_bytes(const std::string& path) {
+    const std::wstring name = wide_path(path);
+    // A folder opens no file for reading; it is told apart before the system calls it a denial.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {std::nullopt, ReadFault::not_a_file, {}};
+    }
+    const File file(CreateFileW(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE || GetFileType(file.handle) != FILE_TYPE_DISK) {
-        return std::nullopt;
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, ReadFault::system, reason_text(GetLastError())};
+    }
+    if (GetFileType(file.handle) != FILE_TYPE_DISK) {
+        return {std::nullopt, ReadFault::not_a_file, {}};
     }
     LayoutBytes layout{{}, FileEnd::whole};
     unsigned char chunk[65536];
@@ -47,14 +65,14 @@ std::optional<LayoutBytes> read_layout_bytes(const std::string& path) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof chunk, room));
         DWORD got = 0;
         if (!ReadFile(file.handle, chunk, room == 0 ? 1 : wanted, &got, nullptr)) {
-            return std::nullopt;
+            return {std::nullopt, ReadFault::system, reason_text(GetLastError())};
         }
         if (room == 0) {
             layout.end = got != 0 ? FileEnd::cut : FileEnd::whole;
-            return layout;
+            return {std::move(layout), ReadFault::none, {}};
         }
         if (got == 0) {
-            return layout;
+            return {std::move(layout), ReadFault::none, {}};
         }
         layout.bytes.insert(layout.bytes.end(), chunk, chunk + got);
     }

@@ -43,11 +43,14 @@ bool has_present_section(const SectionFile& file, int layer) {
 }
 
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         const RowKeys& keys, LoadReport* report) {
+                         const RowKeys& keys, LayerCounts counts, LoadReport* report) {
     block.load_layer = layer;
     for (int mode = 0; mode < mode_count; ++mode) {
-        // Cleared just before the parser fills them, while they are fresh in the cache.
-        clear_cells(block, layer, mode);
+        // Cleared just before the parser fills them, while they are fresh in the cache. Zeros are
+        // not written over zeros: the pages of a fresh section stay untouched until filled.
+        if (counts == LayerCounts::may_be_set) {
+            clear_cells(block, layer, mode);
+        }
         SectionLines lines = section_lines(file, layer, mode);
         const SectionPresence presence = presence_of(lines);
         if (report != nullptr) {
@@ -70,10 +73,13 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
     }
     highest_layer = 0;
     const RowKeys keys = row_keys(row_table);
-    load_layer_sections(file, 0, block, keys, report);
+    const auto counts_of = [&](int layer) {
+        return layer < filled.below ? LayerCounts::may_be_set : LayerCounts::all_zero;
+    };
+    load_layer_sections(file, 0, block, keys, counts_of(0), report);
     // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer, block, keys, report);
+        load_layer_sections(file, layer, block, keys, counts_of(layer), report);
     }
     for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {

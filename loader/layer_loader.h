@@ -17,10 +17,15 @@ inline constexpr std::array<int, mode_count> mode_defined_flag{0, 1, 1, 2, 3, 4,
 
 // The layers of a block that may hold counts, as this process knows it: layers 0..below-1. It is
 // kept in the process's own memory and never read back from the block, which another process
-// can write. A block just created or adopted may hold counts in any layer.
+// can write. A block adopted may hold counts in any layer; a section just created reads as zeros
+// (fresh_section_layers), so a load clears nothing in it and touches only the pages it fills.
 struct FilledLayers {
     int below = layer_count;
 };
+inline constexpr FilledLayers fresh_section_layers{0};
+
+// Whether the cells of a layer may hold counts that a load must clear.
+enum class LayerCounts { may_be_set, all_zero };
 
 // Clears the flags and highest_layer, then reads layer 0 and layers 1.. up to the highest layer
 // referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
@@ -36,8 +41,8 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
 bool has_present_section(const SectionFile& file, int layer);
 
 // Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
-// just before its section is read; keys: row_keys(row_table).
+// just before its section is read unless they are all zero already; keys: row_keys(row_table).
 void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         const RowKeys& keys, LoadReport* report = nullptr);
+                         const RowKeys& keys, LayerCounts counts, LoadReport* report = nullptr);
 
 } // namespace hotaru

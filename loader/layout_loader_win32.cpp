@@ -19,10 +19,12 @@ namespace {
 constexpr wchar_t error_caption[] = L"配列定義ファイル読み込みエラー";
 constexpr wchar_t missing_file_message[] = L"配列定義ファイルがありません";
 constexpr wchar_t unreadable_file_message[] = L"配列定義ファイルを読み込めません";
+constexpr wchar_t empty_file_message[] = L"配列定義ファイルが空です";
 constexpr wchar_t no_sections_message[] = L"配列定義ファイルに配列がありません";
+// The words of the user's guide: sections, and the encodings the reader tells apart.
 constexpr wchar_t no_sections_hint[] =
-    L"[シフト無し] などの配列の節が見つかりませんでした。"
-    L"文字コードは UTF-8、UTF-16、シフト JIS のどれかで保存してください。";
+    L"[シフト無し] などのセクションが見つかりませんでした。"
+    L"文字コードは UTF-8、UTF-16（BOM 付き）、シフト JIS のどれかで保存してください。";
 constexpr wchar_t name_too_long_message[] = L"配列定義ファイル名が長すぎます";
 
 // Whether the file can be loaded, and how not. A directory opens no file, like a name with
@@ -59,6 +61,10 @@ FilledLayers& filled_layers_of(const LayoutBlock& block) {
 
 } // namespace
 
+void note_fresh_block(const LayoutBlock& block) {
+    loaded_block = {&block, fresh_section_layers};
+}
+
 bool load_message_showing() {
     return message_showing;
 }
@@ -77,6 +83,9 @@ void report_load_outcome(const LoadOutcome& outcome, HWND owner) {
     case LoadResult::unreadable_file:
         text = std::wstring(unreadable_file_message) + L"\n" + outcome.file + L"\n\n" +
                system_reason(outcome.error);
+        break;
+    case LoadResult::empty_file:
+        text = std::wstring(empty_file_message) + L"\n" + outcome.file;
         break;
     case LoadResult::no_sections:
         text =
@@ -104,6 +113,9 @@ LoadOutcome load_layout_file(std::u16string_view path, LayoutBlock& block) {
     const SectionFile sections = decode_section_file(std::span(bytes, file.bytes.size()),
                                                      file.cut ? FileEnd::cut : FileEnd::whole);
     // Checked before anything is cleared: a file with nothing to read leaves the tables in effect.
+    if (file.bytes.empty()) {
+        return {LoadResult::empty_file, std::move(full_path), ERROR_SUCCESS};
+    }
     if (!has_present_section(sections, 0)) {
         return {LoadResult::no_sections, std::move(full_path), ERROR_SUCCESS};
     }

@@ -16,6 +16,7 @@ enum class ParseFindingKind {
     item_without_key,       // an item where the row has no key; `value`: row * 13 + position
     item_on_next_row,       // the line ran past the row's 13 items: this item starts the next row
     beyond_last_row,        // text after the fourth row, never read
+    item_started,           // any item, an empty one too; `value`: row * 13 + position
 };
 
 // One finding in the section text of (layer, mode), which the parser got: `offset` and `length`

@@ -291,9 +291,13 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
         // comes from the program's own tables and is kept here.
         const std::int32_t key = cells.key(position);
         ItemCell target(table[key]);
-        if (noting && key == no_key && text != line_end && *text != u',') {
-            notes.note(ParseFindingKind::item_without_key, offset_of(lines, text),
-                       static_cast<std::size_t>(item_end(text, line_end) - text), position);
+        if (noting) {
+            const auto length = static_cast<std::size_t>(item_end(text, line_end) - text);
+            notes.note(ParseFindingKind::item_started, offset_of(lines, text), length, position);
+            if (key == no_key && length != 0) {
+                notes.note(ParseFindingKind::item_without_key, offset_of(lines, text), length,
+                           position);
+            }
         }
         for (;;) {
             if (text == line_end) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures what a resident program costs while nobody types, under Wine on a private Xvfb: the
-# release hotaru64.exe of dist/hotaru64/ and the minimal hook of the latency tool (a low-level
-# keyboard hook and a message loop, nothing else), one after the other in one Wine session, each
-# left alone for SECONDS. Prints, per thread of each program, its wake-ups a second (the
-# thread's voluntary context switches) and its CPU time a minute, the process's resident memory,
-# and the CPU time the Wine server spent meanwhile.
+# release hotaru64.exe of dist/hotaru64/ (shipped settings and layout, conversion on) and the
+# minimal tray program (a hidden window, a tray icon and a low-level keyboard hook that passes
+# every key), one after the other in one Wine session, each left alone for SECONDS. Prints, per
+# thread of each program, its wake-ups a second (the thread's voluntary context switches) and its
+# CPU time a minute, the process's resident memory, and the CPU time the Wine server spent
+# meanwhile; last, the ratio of the two resident memories.
 #   scripts/idle.sh [SECONDS]      (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ settle_seconds=5
 
 scripts/deps.sh
 cmake --preset windows
-cmake --build --preset windows --target dist hook_latency
+cmake --build --preset windows --target dist minimal_tray
 
 . scripts/xvfb.sh
 hotaru_start_xvfb
@@ -31,7 +32,7 @@ server_pid() {
   local process
   for process in /proc/[0-9]*; do
     case "$(cat "$process/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-    if tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; then
       echo "${process#/proc/}"
       return 0
     fi
@@ -65,6 +66,8 @@ report_threads() {
   done
 }
 
+declare -A resident_kb
+
 # Starts a Windows program in the background, leaves it alone for the measured time and ends it.
 measure() {
   local name=$1 folder=$2
@@ -78,7 +81,8 @@ measure() {
   sample_threads "$pid"
   sleep "$seconds"
   report_threads "$pid" "$name"
-  awk -v name="$name" -v kb="$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")" \
+  resident_kb[$name]=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+  awk -v name="$name" -v kb="${resident_kb[$name]}" \
     -v c0="$server_before" -v c1="$(cpu_ns "/proc/$server")" -v s="$seconds" \
     'BEGIN { printf "%-14s resident %.1f MiB; wine server meanwhile %.2f ms CPU/min\n", name,
              kb / 1024, (c1 - c0) / 1e6 * 60 / s }'
@@ -87,5 +91,7 @@ measure() {
 }
 
 echo "idle for $seconds s each, after $settle_seconds s to settle"
-measure "minimal hook" "$root/build/windows/tests/bench/latency" hook_latency.exe minimal-hook
+measure "minimal tray" "$root/build/windows/tests/bench/resident" minimal_tray.exe
 measure "hotaru64" "$scratch/hotaru64" hotaru64.exe
+awk -v program="${resident_kb[hotaru64]}" -v minimal="${resident_kb[minimal tray]}" \
+  'BEGIN { printf "resident memory ratio (hotaru64 / minimal tray): %.2f\n", program / minimal }'

@@ -2,8 +2,6 @@
 // whose creation brings up everything else, and the one message loop.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include "paths/program_paths.h"
 #include "resources/resource_ids.h"
 #include "shell/shell_win32.h"
@@ -57,7 +55,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return 0;
     }
     instance_handle = instance;
-    InitCommonControls();
     register_main_window_class();
     // WM_CREATE runs inside this call; it fails creation when the block cannot be had.
     HWND window =

@@ -2,13 +2,13 @@
 // settings and the hook; its destruction releases the block, the icon, the menu and the hook.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include "block/hook_interface.h"
 #include "block/layout_block.h"
 #include "block/shared_section_win32.h"
 #include "block/wide_text.h"
+#include "loader/layout_loader.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_store.h"
 #include "shell/shell_win32.h"
@@ -41,11 +41,12 @@ constexpr wchar_t no_block_caption[] = L"ほたる64";
 constexpr wchar_t no_block_text[] = L"共有メモリを作成できませんでした。";
 
 // The notification area's size for the DPI (16, 20 or 24 pixels at 100 to 150 %), taken from
-// the icon's image of that size rather than scaled down from a larger one.
+// the icon's image of that size rather than scaled down from a larger one. Loaded by user32, so
+// that the common controls library is not loaded at start for it.
 HICON load_tray_icon(WORD id) {
-    HICON icon = nullptr;
-    LoadIconMetric(instance_handle, MAKEINTRESOURCEW(id), LIM_SMALL, &icon);
-    return icon;
+    return static_cast<HICON>(LoadImageW(instance_handle, MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                         GetSystemMetrics(SM_CXSMICON),
+                                         GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
 }
 
 // Shown with the on icon before anything is loaded, whatever the state will be.
@@ -118,6 +119,8 @@ LRESULT run_creation_sequence(HWND window) {
         MessageBoxW(nullptr, no_block_text, no_block_caption, MB_OK | MB_ICONERROR);
         return -1;
     }
+    // create_block makes a new section (it never writes into an existing one): all zeros.
+    note_fresh_block(*block_view);
     initialise_key_tables_for_keyboard(*block_view);
     load_settings_into_block();
     apply_hook_state(hook_state_from_layout());

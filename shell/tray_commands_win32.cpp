@@ -40,6 +40,7 @@ void open_settings() {
         return;
     }
     paused_or_resumed_meanwhile = false;
+    prepare_common_controls();
     DialogBoxParamW(instance_handle, MAKEINTRESOURCEW(IDD_SETTINGS), main_window,
                     settings_dialog_procedure, 0);
     if (block_view != nullptr) {

@@ -1,12 +1,11 @@
 #include "tune/tune_window_win32.h"
 
-#include <commdlg.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "block/wide_text.h"
+#include "dialog/open_file_dialog_win32.h"
 #include "loader/section_reader.h"
 #include "tune/charts_win32.h"
 #include "tune/key_recorder_win32.h"
@@ -192,7 +191,7 @@ void choose_passage_file() {
     request.lpstrFile = path;
     request.nMaxFile = MAX_PATH;
     request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&request)) {
+    if (!show_open_dialog(request)) {
         return;
     }
     FileEnd end = FileEnd::whole;

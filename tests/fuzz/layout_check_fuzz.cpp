@@ -1,6 +1,7 @@
 // Every byte string is a layout file for the layout tool's check: whatever the file holds, the
-// check reads only within its buffers, and its report opens with the encoding and closes with a
-// line that says whether anything was dropped.
+// check reads only within its buffers, and its report opens with the encoding (or is the one
+// verdict on a file that is not text) and closes with a line that says whether anything was
+// dropped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LayoutCheck check = check_layout(std::span<const unsigned char>(data, size),
                                            FileEnd::whole, KeyboardKind{}, Language::english);
     const std::string& report = check.report;
-    if (!report.starts_with("Encoding: ") || !report.ends_with("\n")) {
-        fail("the report opens with the encoding and ends with a line end");
+    const bool not_text = report.starts_with("The file is not text (");
+    if (!(report.starts_with("Encoding: ") || not_text) || !report.ends_with("\n")) {
+        fail("the report opens with the encoding or the verdict and ends with a line end");
+    }
+    if (not_text && report.find('\n') + 1 != report.size()) {
+        fail("a file that is not text gets one line");
     }
     const bool clean = report.ends_with("\nNothing is ignored or cut\n");
     if (clean != (check.outcome == CheckOutcome::clean)) {

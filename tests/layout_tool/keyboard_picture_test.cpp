@@ -14,6 +14,8 @@
 
 #include "layout_tool/layout_tool.h"
 
+using namespace std::string_literals;
+
 namespace hotaru {
 namespace {
 
@@ -78,7 +80,7 @@ struct Show {
         const std::regex text_element(R"re(<text class="(\w+)"[^>]*>([^<]*)</text>)re");
         for (std::sregex_iterator it(group.begin(), group.end(), text_element), end; it != end;
              ++it) {
-            texts[(*it)[1]] = (*it)[2];
+            texts[(*it)[1]] += (*it)[2]; // the lines of a text of two, joined
         }
         return texts;
     }
@@ -125,12 +127,13 @@ TEST(KeyboardPicture, RomajiAsTheKeysThatTypeIt) {
     EXPECT_EQ(romaji.key(0),
               (Texts{{"name", "1"}, {"alone", "ka"}, {"left", "ri"}, {"right", "da"}}));
     EXPECT_EQ(romaji.key(1), (Texts{{"name", "2"}, {"alone", "ltu"}}));
-    EXPECT_EQ(romaji.key(2), (Texts{{"name", "3"}, {"alone", "\\"}}));
+    // The backslash keeps the form it has in the kana picture: Japanese fonts draw U+005C as ¥.
+    EXPECT_EQ(romaji.key(2), (Texts{{"name", "3"}, {"alone", "＼"}}));
     EXPECT_NE(romaji.svg.find("グループ: ローマ字</title>"), std::string::npos);
 }
 
-// The shipped layout's romaji fits its keys at the natural letter spacing.
-TEST(KeyboardPicture, ShippedRomajiIsNeverSqueezed) {
+// The shipped layout fits its keys whole, kana and romaji, and has no layer prefixes to explain.
+TEST(KeyboardPicture, ShippedLayoutIsNeverCut) {
     std::ifstream in(std::filesystem::path(HOTARU_LAYOUTS_DIR) / "nicola.hot", std::ios::binary);
     const std::string nicola((std::istreambuf_iterator<char>(in)), {});
     const Show romaji({"--group", "romaji"}, nicola);
@@ -138,7 +141,95 @@ TEST(KeyboardPicture, ShippedRomajiIsNeverSqueezed) {
     EXPECT_EQ(
         romaji.key(14),
         (Texts{{"name", "E"}, {"alone", "ta"}, {"left", "ri"}, {"right", "da"}, {"shift", "E"}}));
-    EXPECT_EQ(romaji.svg.find("textLength"), std::string::npos);
+    const Show kana({}, nicola);
+    for (const Show* picture : {&romaji, &kana}) {
+        EXPECT_EQ(picture->svg.find("cut-items"), std::string::npos);
+        EXPECT_EQ(picture->svg.find("面n"), std::string::npos);
+    }
+    // The ろ key shows the backslash alike in both groups.
+    EXPECT_EQ(kana.key(47).at("alone"), "＼");
+    EXPECT_EQ(romaji.key(47).at("alone"), "＼");
+}
+
+// Test-side width of text: a full em for CJK, full-width forms and the ellipsis, 0.6 for the rest.
+double measured_width(const std::string& utf8, double font_size) {
+    double ems = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        ems += length >= 3 ? 1.0 : 0.6;
+        i += length;
+    }
+    return ems * font_size;
+}
+
+// Every item's text lies inside its key's box, in the half of its place; what cannot fit whole
+// is cut with an ellipsis and listed under the picture in full; no key is blank.
+TEST(KeyboardPicture, EveryItemFitsItsKey) {
+    std::string fifty;
+    for (int i = 0; i < 50; ++i) {
+        fifty += "あいうえおかきくけこ"s.substr(static_cast<std::size_t>(i % 10) * 3, 3);
+    }
+    const std::string layout = "[シフト無し]\n"
+                               "ありがとう,ございます,か,よろしくね," +
+                               fifty +
+                               "\n"
+                               "[左親指シフト]\n"
+                               "おはようございます,ぁ\n"
+                               "[右親指シフト]\n"
+                               "ｇｏｏｄｍｏｒｎｉｎｇ,い\n"
+                               "[小指シフト]\n"
+                               "Ａ,ＢＢＢＢＢＢＢＢ\n";
+    const Show picture({}, layout);
+    ASSERT_EQ(picture.exit, ToolExit::clean) << picture.out;
+    const std::regex key_group(
+        R"re(<g class="key character" id="key-(\d+)"><rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)"[^>]*/>(.*?)</g>)re");
+    const std::regex place_text(
+        R"re(<text class="(alone|left|right|shift)" x="(\d+)" y="(\d+)" style="font-size: (\d+)px">([^<]*)</text>)re");
+    int texts = 0;
+    for (std::sregex_iterator key(picture.svg.begin(), picture.svg.end(), key_group), end;
+         key != end; ++key) {
+        const double left = std::stod((*key)[2]);
+        const double top = std::stod((*key)[3]);
+        const double width = std::stod((*key)[4]);
+        const double height = std::stod((*key)[5]);
+        const std::string inside = (*key)[6];
+        for (std::sregex_iterator text(inside.begin(), inside.end(), place_text); text != end;
+             ++text) {
+            SCOPED_TRACE("key " + std::string((*key)[1]) + ": " + std::string((*text)[5]));
+            const std::string place = (*text)[1];
+            const double x = std::stod((*text)[2]);
+            const double y = std::stod((*text)[3]);
+            const double size = std::stod((*text)[4]);
+            const double half = measured_width((*text)[5], size) / 2;
+            const bool right_half = place == "right" || place == "shift";
+            EXPECT_GE(x - half, right_half ? left + width / 2 : left);
+            EXPECT_LE(x + half, right_half ? left + width : left + width / 2);
+            EXPECT_GE(y - size, top);
+            EXPECT_LE(y, top + height);
+            EXPECT_GE(size, 10) << "legible";
+            ++texts;
+        }
+    }
+    EXPECT_GE(texts, 14);
+    // The 50 characters end in an ellipsis on the key and stand in full under the picture.
+    EXPECT_NE(picture.svg.find("…</text>"), std::string::npos);
+    EXPECT_NE(picture.svg.find("キー 5 単独: " + fifty + "</text>"), std::string::npos);
+    EXPECT_EQ(picture.svg.find("キー 1 単独:"), std::string::npos)
+        << "ありがとう fits on two lines";
+    // Every key has a label or a text: no blank keys.
+    const std::regex any_key(R"re(<g class="key[^"]*"[^>]*>(.*?)</g>)re");
+    for (std::sregex_iterator key(picture.svg.begin(), picture.svg.end(), any_key), end; key != end;
+         ++key) {
+        EXPECT_NE(std::string((*key)[1]).find("<text"), std::string::npos) << (*key)[0];
+    }
+    // No layer prefix here, so no note on them; the fixture with one has it.
+    EXPECT_EQ(picture.svg.find("面n"), std::string::npos);
+    const Show with_prefix({});
+    EXPECT_NE(with_prefix.svg.find("面n は"), std::string::npos);
+    // Two lines break outside a key name: 面3 over Esc.
+    EXPECT_NE(with_prefix.svg.find(">面3</text><text class=\"right\""), std::string::npos);
+    EXPECT_NE(with_prefix.svg.find(">Esc</text>"), std::string::npos);
 }
 
 TEST(KeyboardPicture, AFileThatDropsSomethingIsDrawnAndExitsWithOne) {

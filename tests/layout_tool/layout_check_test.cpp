@@ -1,6 +1,15 @@
 // The check of layout files: a table of broken files, each mistake alone and all together, with
 // the exact lines the check prints and its exit code; the shipped layouts check clean.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +39,25 @@ std::string utf16_bytes(std::u16string_view text, bool big_endian) {
         bytes += big_endian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
+}
+
+// What the system says of a name with nothing there, in its own words.
+std::string system_reason_for_a_missing_file() {
+#ifdef _WIN32
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                       FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                   nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring reason = text != nullptr ? text : L"";
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) {
+        reason.pop_back();
+    }
+    return to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(reason.data()), reason.size()));
+#else
+    return std::strerror(ENOENT);
+#endif
 }
 
 const std::string thirteen_items = "あ,い,う,え,お,か,き,く,け,こ,さ,し,す";
@@ -131,8 +159,23 @@ const Case cases[] = {
      ToolExit::dropped},
     {"a cell reached from two positions",
      "[シフト無し]\nあい\n,,,,,,,,,,,," + repeated("か", 50) + "\n,,,,,,,,,,,き\n",
-     {"4行: キーのコードが 50 を超えるため、「き」が切り捨てられます"},
+     {"4行: キーのコードが 50 を超えるため、「き」が切り捨てられます",
+      "4行: 「き」（3 段目の 12 番目）は 3行の「" + repeated("か", 40) +
+          "…」（2 段目の 13 番目）と同じキーに入るため、このキーは「" + repeated("か", 40) +
+          "…」に続けて「き」も打ちます"},
      ToolExit::dropped},
+    {"a key written twice: the upper row's 13th item and the home row's 12th",
+     "[シフト無し]\nあい\n,,,,,,,,,,,,「\n,,,,,,,,,,,」\n",
+     {"4行: 「」」（3 段目の 12 番目）は 3行の「「」（2 段目の 13 "
+      "番目）と同じキーに入るため、このキー"
+      "は「「」に続けて「」」も打ちます"},
+     ToolExit::dropped},
+    {"a section of fewer rows than another of its group: a note, the file still clean",
+     "[シフト無し]\nあい\nいう\nうえ\nえお\n[左親指シフト]\nかき\nきく\n[ローマ字シフト無し]"
+     "\nｋａ\n",
+     {"6行: 注: [左親指シフト] は 2 段だけで、同じグループの [シフト無し] は 4 段です。行は数字の段"
+      "から順に入ります"},
+     ToolExit::clean},
     {"numbers above 50",
      "[シフト無し]\nあ51,い99999999999\n",
      {"2行: 「51」は 50 を超えるため面の番号にならず、無視されます",
@@ -209,9 +252,13 @@ TEST(LayoutCheck, ReportsEachMistakeWithItsLine) {
         const ToolRun result = run({"check", file.utf8()});
         std::vector<std::string> expected{utf8_line};
         expected.insert(expected.end(), c.report.begin(), c.report.end());
-        expected.push_back(c.report.empty() ? "無視されるもの・切り捨てられるものはありません"
-                                            : std::to_string(c.report.size()) +
-                                                  " 件が無視または切り捨てられます");
+        const auto counted =
+            std::count_if(c.report.begin(), c.report.end(), [](const std::string& line) {
+                return line.find(": 注: ") == std::string::npos;
+            });
+        expected.push_back(counted == 0
+                               ? "無視されるもの・切り捨てられるものはありません"
+                               : std::to_string(counted) + " 件が無視または切り捨てられます");
         EXPECT_EQ(result.out, expected);
         EXPECT_EQ(result.exit, c.exit);
         EXPECT_EQ(result.err, "");
@@ -264,6 +311,63 @@ TEST(LayoutCheck, NamesTheEncodingItReadsIn) {
     }
 }
 
+// A file that is not text, or UTF-16 without its byte-order mark, gets one verdict instead of its
+// lines read as mojibake.
+TEST(LayoutCheck, AFileThatIsNoLayoutGetsOneVerdict) {
+    std::string executable = "MZ\x90";
+    executable +=
+        std::string(3, '\0') + "\x04" + std::string(3, '\0') + "\xFF\xFF" + "[シフト無し]\n";
+    std::string random;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245 + 12345;
+        random.push_back(static_cast<char>(state >> 24));
+    }
+    const std::u16string utf16_text = u"[シフト無し]\r\nあ,い\r\n";
+    const std::string not_text =
+        "テキストファイルではないため（{0}）、配列定義ファイルとして読めません。何も変換されません";
+    const auto because = [&](const std::string& why) {
+        return not_text.substr(0, not_text.find("{0}")) + why +
+               not_text.substr(not_text.find("{0}") + 3);
+    };
+    const std::string resave =
+        "BOM のない UTF-16 は読み込まれないため、何も変換されません。BOM 付きの UTF-16 か UTF-8 で"
+        "保存し直してください";
+    struct Verdict {
+        const char* file_kind;
+        std::string bytes;
+        std::vector<std::string> report;
+    };
+    const Verdict verdicts[] = {
+        {"an executable", executable, {because("NUL バイトがあります")}},
+        {"random bytes", random, {because("NUL バイトがあります")}},
+        {"control characters",
+         "[シフト無し]\n\x01\x02\x03,\x1B\n",
+         {because("制御文字があります")}},
+        {"no line end in the first kilobytes",
+         "[シフト無し]" + repeated("あ,", 3000),
+         {because("初めの 4 KiB に改行がありません")}},
+        {"UTF-16LE without a byte-order mark",
+         utf16_bytes(utf16_text, false),
+         {"文字コード: UTF-16LE（BOM なし）", resave}},
+        {"UTF-16BE without a byte-order mark",
+         utf16_bytes(utf16_text, true),
+         {"文字コード: UTF-16BE（BOM なし）", resave}},
+    };
+    for (const Verdict& verdict : verdicts) {
+        SCOPED_TRACE(verdict.file_kind);
+        const ScratchFile file(verdict.bytes);
+        const ToolRun result = run({"check", file.utf8()});
+        EXPECT_EQ(result.out, verdict.report);
+        EXPECT_EQ(result.exit, ToolExit::dropped);
+    }
+    // Text with a byte-order mark and text with a few tabs and form feeds stay text.
+    const ScratchFile utf16(utf16_bytes(u"\uFEFF" + utf16_text, false));
+    EXPECT_EQ(run({"check", utf16.utf8()}).exit, ToolExit::clean);
+    const ScratchFile tabs("[シフト無し]\t\r\n\fあ,\tい\r\n");
+    EXPECT_EQ(run({"check", tabs.utf8()}).exit, ToolExit::clean);
+}
+
 // The resident program reads 32 MiB of a file at most; the check reads the same and says so.
 TEST(LayoutCheck, AFileBeyondTheSizeLimitIsCut) {
     std::string bytes = "[シフト無し]\nあ,い\n";
@@ -297,29 +401,50 @@ TEST(LayoutCheck, AFileThatCannotBeReadExitsWithTwo) {
     const ScratchFile file("[シフト無し]\nあ,い\n");
     const std::string missing = file.utf8() + ".missing";
     const std::u8string folder = file.folder.u8string();
-    for (const std::string& path : {missing, std::string(folder.begin(), folder.end())}) {
-        SCOPED_TRACE(path);
-        const ToolRun result = run({"check", path});
+    struct Unreadable {
+        std::string path;
+        std::string reason;
+    };
+    const Unreadable unreadable[] = {
+        {missing, system_reason_for_a_missing_file()},
+        {std::string(folder.begin(), folder.end()), "ファイルではありません（フォルダーなど）"},
+    };
+    for (const Unreadable& file_case : unreadable) {
+        SCOPED_TRACE(file_case.path);
+        const ToolRun result = run({"check", file_case.path});
         EXPECT_EQ(result.exit, ToolExit::unreadable);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err, "ファイルを読めません: " + path + "\n");
+        EXPECT_EQ(result.err,
+                  "ファイルを読めません: " + file_case.path + "\n  " + file_case.reason + "\n");
     }
 }
 
-TEST(LayoutTool, ACommandLineItDoesNotKnowShowsTheUsage) {
-    const std::vector<std::vector<std::string>> command_lines{
-        {},
-        {"check"},
-        {"show", "a.hot"},
-        {"check", "a.hot", "--svg", "a.svg"},
-        {"check", "a.hot", "--lang", "fr"},
-        {"show", "a.hot", "--svg", "a.svg", "--group", "kanji"},
-        {"convert", "a.hot"},
+TEST(LayoutTool, AWrongCommandLineNamesWhatIsWrongBeforeTheUsage) {
+    struct CommandLine {
+        std::vector<std::string> arguments;
+        std::string first_line; // empty: the usage alone
     };
-    for (const auto& arguments : command_lines) {
-        const ToolRun result = run(arguments);
+    const CommandLine command_lines[] = {
+        {{}, ""},
+        {{"check"}, "配列ファイルが指定されていません"},
+        {{"show", "a.hot"}, "show には --svg 出力.svg が要ります"},
+        {{"check", "a.hot", "--svg", "a.svg"}, "--svg は show で使います"},
+        {{"check", "a.hot", "--lang", "fr"}, "使えない値です: --lang fr"},
+        {{"show", "a.hot", "--svg", "a.svg", "--group", "kanji"}, "使えない値です: --group kanji"},
+        {{"check", "a.hot", "--svg"}, "--svg の後に値がありません"},
+        {{"convert", "a.hot"}, "知らないコマンドです: convert"},
+        {{"check", "a.hot", "--verbose"}, "知らないオプションです: --verbose"},
+        {{"check", "a.hot", "b.hot"}, "余分な引数です: b.hot"},
+        {{"check", "a.hot", "b.hot", "--lang", "en"}, "One argument too many: b.hot"},
+    };
+    for (const CommandLine& command_line : command_lines) {
+        SCOPED_TRACE(testing::PrintToString(command_line.arguments));
+        const ToolRun result = run(command_line.arguments);
         EXPECT_EQ(result.exit, ToolExit::unreadable);
-        EXPECT_TRUE(result.err.starts_with("使い方:")) << result.err;
+        const std::string usage = command_line.first_line.starts_with("One") ? "Usage:" : "使い方:";
+        const std::string expected_start =
+            command_line.first_line.empty() ? usage : command_line.first_line + "\n" + usage;
+        EXPECT_TRUE(result.err.starts_with(expected_start)) << result.err;
     }
 }
 

@@ -257,6 +257,32 @@ TEST(LayerLoaderTest, TwoLoadsInARowGiveTheSameBlock) {
     EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LayoutBlock)), 0);
 }
 
+// In a section just created every count is zero already: the load writes only the cells its
+// sections fill. (A count of 7 stands in for a cell a load would have written a zero to.)
+TEST(LayerLoaderTest, AFreshSectionHasOnlyTheFilledCellsWritten) {
+    const SectionFile file = decode_utf8("[シフト無し]\nあ,2い\n[2シフト無し]\nう,え\n");
+    auto block = fresh_block();
+    cell(*block, 0, 0, 2).count = 7; // in a section the file has, past its items
+    cell(*block, 0, 1, 0).count = 7; // in a section the file lacks
+    cell(*block, 1, 0, 0).count = 7; // in a layer the load does not read
+    FilledLayers filled = fresh_section_layers;
+    load_all_layers(file, *block, filled);
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
+    EXPECT_EQ(cell(*block, 0, 0, 1).count, 2u);
+    EXPECT_EQ(cell(*block, 2, 0, 1).count, 1u);
+    EXPECT_EQ(cell(*block, 0, 0, 2).count, 7u);
+    EXPECT_EQ(cell(*block, 0, 1, 0).count, 7u);
+    EXPECT_EQ(cell(*block, 1, 0, 0).count, 7u);
+    EXPECT_EQ(filled.below, 3);
+
+    // From then on the layers it filled are cleared again before each load.
+    load_all_layers(decode_utf8("[シフト無し]\nかき\n"), *block, filled);
+    EXPECT_EQ(cell(*block, 0, 0, 0).count, 2u);
+    EXPECT_EQ(cell(*block, 0, 0, 1).count, 0u);
+    EXPECT_EQ(cell(*block, 2, 0, 1).count, 0u);
+    EXPECT_EQ(filled.below, 1);
+}
+
 // Noting what the load passes over changes nothing in the block, whatever the file holds.
 TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
     std::string file_text = "[シフト無し]\nあ,ゎ,51,3,い\n" + std::string(60, 'x') + "\n";

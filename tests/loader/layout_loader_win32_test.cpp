@@ -134,7 +134,7 @@ TEST_F(LayoutLoaderTest, FileThatCannotBeLoadedLeavesTheBlockAsItWas) {
          LoadResult::unreadable_file, scratch + L"held.hot"},
         {"none of the sections the loader reads", scratch + L"sectionless.hot",
          LoadResult::no_sections, scratch + L"sectionless.hot"},
-        {"an empty file", scratch + L"empty.hot", LoadResult::no_sections, scratch + L"empty.hot"},
+        {"an empty file", scratch + L"empty.hot", LoadResult::empty_file, scratch + L"empty.hot"},
         {"only sections that count as absent", scratch + L"absent_sections.hot",
          LoadResult::no_sections, scratch + L"absent_sections.hot"},
         {"a stray byte in a row", scratch + L"stray_in_a_row.hot", LoadResult::no_sections,
@@ -241,8 +241,11 @@ TEST_F(LayoutLoaderTest, ReportShowsTheFailureModalToTheGivenOwner) {
         {{LoadResult::no_sections, file, ERROR_SUCCESS},
          nullptr,
          {L"配列定義ファイルに配列がありません\n" + file +
-          L"\n\n[シフト無し] などの配列の節が見つかりませんでした。"
-          L"文字コードは UTF-8、UTF-16、シフト JIS のどれかで保存してください。"}},
+          L"\n\n[シフト無し] などのセクションが見つかりませんでした。"
+          L"文字コードは UTF-8、UTF-16（BOM 付き）、シフト JIS のどれかで保存してください。"}},
+        {{LoadResult::empty_file, file, ERROR_SUCCESS},
+         nullptr,
+         {L"配列定義ファイルが空です\n" + file}},
         {{LoadResult::name_too_long, file, ERROR_SUCCESS}, nullptr, {name_too_long}},
         {{LoadResult::missing_file, file, ERROR_FILE_NOT_FOUND},
          owner,
