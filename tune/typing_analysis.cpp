@@ -544,6 +544,42 @@ Suggestion suggest(const std::array<std::array<int, range_count>, 2>& wrong_by_r
     return *best;
 }
 
+// The Backspaces zero-delay mode sends to replace what it typed at a press, for the recording
+// typed at `settings` into a field without IME: those beyond the ones the same typing sends
+// without the mode (a layout's own Backspace key sends them in both).
+std::size_t replacing_backspaces(const LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                 const ShiftSettings& settings) {
+    constexpr std::uint16_t backspace_key = 0x08;
+    std::size_t backspaces[2] = {0, 0};
+    auto block = std::make_unique<LayoutBlock>(layout);
+    apply_settings(*block, settings);
+    block->alphabet_kana = 1;
+    block->key_repeat = 0;
+    for (const int zero_delay : {0, 1}) {
+        block->zero_delay = static_cast<std::uint8_t>(zero_delay);
+        const EngineHandle engine = make_engine(block.get());
+        std::optional<std::uint32_t> timer;
+        auto take = [&](const Reaction& reaction) {
+            for (const Stroke& stroke : reaction.output) {
+                if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == backspace_key) {
+                    ++backspaces[zero_delay];
+                }
+            }
+            timer = reaction.deadline;
+        };
+        for (const KeyEvent& event : recording) {
+            while (timer && reached(event.time, *timer)) {
+                take(handle_timer(*engine, *timer));
+            }
+            take(handle_key(*engine, event, {}));
+        }
+        while (timer) {
+            take(handle_timer(*engine, *timer));
+        }
+    }
+    return backspaces[1] > backspaces[0] ? backspaces[1] - backspaces[0] : 0;
+}
+
 Analysis analyse(ReplayLayout& replay, const Passage& passage,
                  const std::vector<KeyEvent>& recording) {
     Analysis analysis;
@@ -569,7 +605,12 @@ Analysis analyse(ReplayLayout& replay, const Passage& passage,
         }
     }
     if (analysis.judged > 0) {
-        analysis.suggestion = suggest(analysis.wrong_by_range, current);
+        Suggestion suggestion = suggest(analysis.wrong_by_range, current);
+        const std::size_t replacements = replacing_backspaces(
+            *replay.layout, recording, shift_settings(suggestion.range, suggestion.continuation));
+        suggestion.replacements_per_100_kana =
+            100.0 * static_cast<double>(replacements) / static_cast<double>(analysis.judged);
+        analysis.suggestion = suggestion;
     }
     return analysis;
 }
