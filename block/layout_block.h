@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace hotaru {
@@ -21,6 +22,11 @@ inline constexpr int layout_units = 260; // UTF-16 units of the layout path, ter
 inline constexpr int mode_defined_count = 9;
 
 inline constexpr char16_t section_name[] = u"KeyboardLayoutEmulatorHotaru";
+
+// The extra information (dwExtraInfo) the hook library's own injected input carries: its hook
+// lets that input through untouched, and other programs of the family (hotaru-tune's recorder)
+// tell it from the user's keys by it.
+inline constexpr std::uintptr_t own_input_marker = 0x48544B59;
 
 // One conversion cell: the output codes of one key in one layer and shift mode.
 struct KeyEntry {
@@ -81,6 +87,11 @@ static_assert(sizeof(LayoutBlock) == 1'680'920);
 
 // The cell at position ((layer * 12) + mode) * 49 + key of `entries`. No range check: callers
 // keep layer, mode and key in range.
+// The codes of a cell that mean anything: the first `count`, at most 50 whatever `count` says.
+inline std::span<const std::uint8_t> valid_codes(const KeyEntry& entry) {
+    return {entry.codes, entry.count < max_codes ? entry.count : std::uint32_t{max_codes}};
+}
+
 inline KeyEntry& cell(LayoutBlock& block, int layer, int mode, int key) {
     return block.entries[layer][mode][key];
 }

@@ -1,24 +1,10 @@
 #include "block/output_code.h"
 
-#include <string_view>
-
 namespace hotaru {
 namespace {
 
-// Codes 0x01..0x3F in code order: the kana of JIS X 0201 0xA1..0xDF as hiragana and marks.
-constexpr std::u16string_view jis_kana_by_code =
-    u"。「」、・をぁぃぅぇぉゃゅょっーあいうえおかきくけこさしすせそたちつてと"
-    u"なにぬねのはひふへほまみむめもやゆよらりるれろわん゛゜";
-static_assert(jis_kana_by_code.size() == 63);
-
-// Codes 0x40..0x58: the twenty voiced and the five semi-voiced kana.
-constexpr std::u16string_view voiced_kana_by_code =
-    u"がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽ";
-static_assert(voiced_kana_by_code.size() == 25);
-
 constexpr char16_t first_hiragana = u'\u3041';
 constexpr char16_t last_hiragana = u'\u3093';
-constexpr OutputCode first_voiced_code = 0x40;
 
 constexpr char16_t first_full_width = u'\uFF01';
 constexpr char16_t last_full_width = u'\uFF5E';
@@ -36,12 +22,10 @@ constexpr SpecialCharacter special_characters[] = {
     {u'‘', 0x99},  {u'逃', 0xB8}, {u'入', 0xBD}, {u'空', 0xBB}, {u'後', 0xBE}, {u'無', 0x00},
 };
 
+// A hiragana's code is its place in the kana codes; ゎ, ゐ and ゑ have none.
 constexpr OutputCode hiragana_code(char16_t character) {
-    if (auto at = jis_kana_by_code.find(character); at != std::u16string_view::npos) {
-        return static_cast<OutputCode>(at + 1);
-    }
-    if (auto voiced = voiced_kana_by_code.find(character); voiced != std::u16string_view::npos) {
-        return static_cast<OutputCode>(first_voiced_code + voiced);
+    if (auto at = kana_by_code.find(character); at != std::u16string_view::npos) {
+        return static_cast<OutputCode>(first_kana_code + at);
     }
     return no_code;
 }

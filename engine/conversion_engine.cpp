@@ -74,6 +74,7 @@ struct ConversionEngine {
         std::uint8_t group = 0;
         std::uint32_t down_time = 0;
         std::uint32_t press_order = 0;
+        std::uint32_t press = 0; // its number among all presses (Reaction::press)
         // From `deadline` on (the bound at most) the decision is certain if nothing happens
         // before: `certain` when that lies before the bound, else whatever the span gives then.
         std::uint32_t deadline = 0;
@@ -101,6 +102,7 @@ struct ConversionEngine {
     };
     std::array<ThumbKey, thumb_sides> thumbs{};
     std::uint32_t press_counter = 0;
+    std::uint32_t presses_numbered = 0; // every key's press, for Reaction::press
 
     int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
     RomajiTail romaji_tail = RomajiTail::complete;
@@ -119,6 +121,10 @@ struct ConversionEngine {
 
     std::array<Stroke, max_output_strokes> output{};
     std::size_t output_size = 0;
+    // What the reaction being made reports: the number of the press it handles, the cells decided.
+    std::optional<std::uint32_t> event_press;
+    std::array<CellDecision, max_decisions> decisions{};
+    std::size_t decision_count = 0;
     std::uint64_t dropped_strokes = 0; // strokes that did not fit the output buffer
 };
 
@@ -140,16 +146,9 @@ constexpr int right = 1;
 constexpr int no_group = -1;
 constexpr int modes_per_group = 4; // no shift, left thumb, right thumb, little finger
 constexpr int little_finger = 3;
-constexpr OutputCode last_ascii_code = 0xB7;
-constexpr OutputCode last_layer_reference_code = first_layer_reference_code + max_layer;
 
 constexpr std::uint8_t shift_bits = left_shift_held | right_shift_held;
 constexpr std::uint8_t unconverted_bits = control_held | alt_held | windows_held;
-
-// Whether `now` has reached `deadline` on the wrapping millisecond clock.
-bool reached(std::uint32_t now, std::uint32_t deadline) {
-    return static_cast<std::int32_t>(now - deadline) >= 0;
-}
 
 // Bits of ConversionEngine::modifier_keys, one per physical modifier key.
 constexpr std::uint8_t left_shift_key = 0x01;
@@ -267,10 +266,6 @@ bool thumb_option(std::uint8_t left_value, std::uint8_t right_value, int side) {
     return (side == left ? left_value : right_value) != 0;
 }
 
-int cell_count(const KeyEntry& entry) {
-    return static_cast<int>(std::min<std::uint32_t>(entry.count, max_codes));
-}
-
 // The section group that converts in this context: 0 kana, 1 romaji, 2 alphanumeric.
 int select_group(const LayoutBlock& block, const InputContext& context) {
     const bool kana = flag(block, kana_group_flag);
@@ -289,30 +284,8 @@ int select_group(const LayoutBlock& block, const InputContext& context) {
     return no_group;
 }
 
-bool group_has_thumb_shift(const LayoutBlock& block, int group) {
-    return flag(block, group * 3 + 1);
-}
-
 bool group_has_little_finger_shift(const LayoutBlock& block, int group) {
     return flag(block, group * 3 + 2);
-}
-
-int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended) {
-        return -1;
-    }
-    const std::int32_t settings[2] = {block.left_thumb_shift, block.right_thumb_shift};
-    for (int side : {left, right}) {
-        const int index = thumb_key_index(settings[side]);
-        if (index < 0) {
-            continue;
-        }
-        const ThumbShiftKey& key = thumb_shift_keys[index];
-        if (event.scan_code == key.scan_code || event.scan_code == key.second_scan_code) {
-            return side;
-        }
-    }
-    return -1;
 }
 
 // The IME and mode keys (漢字, 半角/全角, 英数, カタカナ/ひらがな and their kin, 変換 and 無変換
@@ -335,7 +308,7 @@ int character_key(const LayoutBlock& block, const KeyEvent& event) {
 // A key the layout leaves empty in every shift mode of the group types as it always does.
 bool layout_covers(const LayoutBlock& block, int layer, int group, int key) {
     for (int mode = 0; mode < modes_per_group; ++mode) {
-        if (cell_count(cell(block, layer, group * modes_per_group + mode, key)) > 0) {
+        if (!valid_codes(cell(block, layer, group * modes_per_group + mode, key)).empty()) {
             return true;
         }
     }
@@ -408,24 +381,27 @@ void push_kana(ConversionEngine& engine, OutputCode code, InputMode mode) {
     }
 }
 
-char16_t ascii_character(OutputCode code) {
-    return static_cast<char16_t>(code - 0x39);
-}
-
 void push_code(ConversionEngine& engine, OutputCode code, InputMode mode) {
-    if (is_kana_code(code)) {
+    switch (code_kind(code)) {
+    case CodeKind::kana:
         push_kana(engine, code, mode);
-    } else if (code <= last_ascii_code) {
-        const char16_t character = ascii_character(code);
+        return;
+    case CodeKind::ascii:
         // A kana-input IME would turn the key of a letter or digit into a kana.
         if (mode == InputMode::kana_input) {
-            push_character(engine, character);
+            push_character(engine, ascii_character(code));
         } else {
-            push_ascii(engine, character);
+            push_ascii(engine, ascii_character(code));
         }
-    } else if (code < first_layer_reference_code) {
-        const ThumbShiftKey& key = thumb_shift_keys[code - first_special_key_code];
+        return;
+    case CodeKind::special_key: {
+        const ThumbShiftKey& key = thumb_shift_keys[special_key_position(code)];
         push_key(engine, key.virtual_key, key.scan_code);
+        return;
+    }
+    case CodeKind::layer_reference: // read by emit_cell
+    case CodeKind::none:
+        return;
     }
 }
 
@@ -446,16 +422,23 @@ std::optional<int> romaji_characters(const KeyEntry& entry) {
     char letters[4] = {};
     std::size_t pending = 0;
     int characters = 0;
-    for (int i = 0; i < cell_count(entry); ++i) {
-        const OutputCode code = entry.codes[i];
-        if (code == no_code) {
+    for (const OutputCode code : valid_codes(entry)) {
+        switch (code_kind(code)) {
+        case CodeKind::none:
             continue;
-        }
-        if (is_kana_code(code) && kana_romaji(code) != nullptr && pending == 0) {
+        case CodeKind::kana:
+            if (kana_romaji(code) == nullptr || pending != 0) {
+                return std::nullopt;
+            }
             ++characters;
             continue;
+        case CodeKind::ascii:
+            break;
+        case CodeKind::special_key:
+        case CodeKind::layer_reference:
+            return std::nullopt;
         }
-        if (is_kana_code(code) || code > last_ascii_code || pending == std::size(letters)) {
+        if (pending == std::size(letters)) {
             return std::nullopt;
         }
         letters[pending++] = static_cast<char>(ascii_character(code));
@@ -476,16 +459,15 @@ std::optional<int> romaji_characters(const KeyEntry& entry) {
 // Sends the codes of one cell; a layer reference among them sets the next key's layer.
 void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode input_mode) {
     const KeyEntry& entry = cell(*engine.block, layer, mode, key);
-    const int count = cell_count(entry);
+    const std::span<const OutputCode> codes = valid_codes(entry);
     const std::size_t start = engine.output_size;
     const std::uint8_t modifiers = held_modifiers(engine);
     push_shift_keys(engine, modifiers, Stroke::Kind::key_up);
     const std::size_t first_code_stroke = engine.output_size;
-    for (int i = 0; i < count; ++i) {
-        const OutputCode code = entry.codes[i];
-        if (code >= first_layer_reference_code && code <= last_layer_reference_code) {
-            engine.next_layer = code - first_layer_reference_code;
-        } else if (code != no_code) {
+    for (const OutputCode code : codes) {
+        if (code_kind(code) == CodeKind::layer_reference) {
+            engine.next_layer = referenced_layer(code);
+        } else {
             push_code(engine, code, input_mode);
         }
     }
@@ -502,6 +484,13 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
 
 void emit_held(ConversionEngine& engine, const HeldKey& held) {
     emit_cell(engine, held.layer, held.mode, held.key, held.input_mode);
+}
+
+// The press has been decided as the cell `held` names: the reaction says so.
+void note_decision(ConversionEngine& engine, std::uint32_t press, const HeldKey& held) {
+    if (engine.decision_count < engine.decisions.size()) {
+        engine.decisions[engine.decision_count++] = {press, held.layer, held.mode, held.key};
+    }
 }
 
 // --- Zero-delay output. ---
@@ -522,15 +511,22 @@ std::optional<int> field_characters(const ConversionEngine& engine, const KeyEnt
         return romaji_characters(entry);
     }
     int characters = 0;
-    for (int i = 0; i < cell_count(entry); ++i) {
-        const OutputCode code = entry.codes[i];
-        if (code == no_code) {
+    for (const OutputCode code : valid_codes(entry)) {
+        switch (code_kind(code)) {
+        case CodeKind::none:
             continue;
-        }
-        if (code > last_ascii_code) {
-            return std::nullopt;
-        }
-        if (mode == InputMode::kana_input && (!is_kana_code(code) || is_sound_mark_code(code))) {
+        case CodeKind::kana:
+            if (mode == InputMode::kana_input && is_sound_mark_code(code)) {
+                return std::nullopt;
+            }
+            break;
+        case CodeKind::ascii:
+            if (mode == InputMode::kana_input) {
+                return std::nullopt;
+            }
+            break;
+        case CodeKind::special_key:
+        case CodeKind::layer_reference:
             return std::nullopt;
         }
         ++characters;
@@ -829,6 +825,7 @@ void decide(ConversionEngine& engine, CharacterShift shift) {
             strike(side);
         }
     }
+    note_decision(engine, pending.press, held);
     const std::optional<PendingCharacter::Provisional>& provisional = pending.provisional;
     const bool kept =
         provisional && provisional->mode == held.mode && engine.output_size == decided_output;
@@ -898,6 +895,8 @@ void send_provisional(ConversionEngine& engine) {
 
 void begin(ConversionEngine& engine) {
     engine.output_size = 0;
+    engine.event_press.reset();
+    engine.decision_count = 0;
     engine.ledger_before_event = engine.ledger;
 }
 
@@ -912,6 +911,8 @@ Reaction finish(ConversionEngine& engine, const KeyEvent* event, Disposition dis
     Reaction reaction;
     reaction.disposition = disposition;
     reaction.output = {engine.output.data(), engine.output_size};
+    reaction.press = engine.event_press;
+    reaction.decisions = {engine.decisions.data(), engine.decision_count};
     if (engine.pending.kind == Pending::character) {
         reaction.deadline = engine.pending.down_time + engine.pending.deadline;
     }
@@ -994,6 +995,7 @@ Reaction press_character(ConversionEngine& engine, const KeyEvent& event, int sl
         end_thumb_strokes(engine, -1);
         held.mode = static_cast<std::uint8_t>(
             base + ((held_modifiers(engine) & shift_bits) ? little_finger : 0));
+        note_decision(engine, *engine.event_press, held);
         emit_held(engine, held);
         return finish(engine, &event, Disposition::swallow);
     }
@@ -1004,6 +1006,7 @@ Reaction press_character(ConversionEngine& engine, const KeyEvent& event, int sl
     pending.group = static_cast<std::uint8_t>(group);
     pending.down_time = event.time;
     pending.press_order = ++engine.press_counter;
+    pending.press = *engine.event_press;
     for (int side : {left, right}) {
         pending.thumbs[side].part = span_part(block, side, engine.thumbs[side].phase);
     }
@@ -1141,10 +1144,33 @@ Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const Inpu
     if (slot >= 0 && engine.held[slot].role != Role::none) {
         return repeat_key(engine, event, context, slot);
     }
+    engine.event_press = ++engine.presses_numbered;
     return press_key(engine, event, context, slot);
 }
 
 } // namespace
+
+bool group_has_thumb_shift(const LayoutBlock& block, int group) {
+    return flag(block, group * 3 + 1);
+}
+
+int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
+    if (event.extended) {
+        return -1;
+    }
+    const std::int32_t settings[2] = {block.left_thumb_shift, block.right_thumb_shift};
+    for (int side : {left, right}) {
+        const int index = thumb_key_index(settings[side]);
+        if (index < 0) {
+            continue;
+        }
+        const ThumbShiftKey& key = thumb_shift_keys[index];
+        if (event.scan_code == key.scan_code || event.scan_code == key.second_scan_code) {
+            return side;
+        }
+    }
+    return -1;
+}
 
 Reaction handle_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
     begin(engine);
@@ -1225,6 +1251,7 @@ void reset_engine(ConversionEngine& engine) {
     engine.pending = {};
     engine.thumbs = {};
     engine.press_counter = 0;
+    engine.presses_numbered = 0;
     engine.next_layer = 0;
     engine.romaji_tail = RomajiTail::complete;
     engine.modifier_keys = 0;

@@ -20,6 +20,11 @@ namespace hotaru {
 // its span.
 inline constexpr std::uint32_t decision_bound_ms = 200;
 
+// Whether `now` has reached `deadline` on the wrapping millisecond clock.
+constexpr bool reached(std::uint32_t now, std::uint32_t deadline) {
+    return static_cast<std::int32_t>(now - deadline) >= 0;
+}
+
 enum class InputMode : std::uint8_t {
     ime_off,      // no IME, or an IME in alphanumeric mode
     kana_input,   // IME on, kana typed by their JIS kana keys
@@ -83,12 +88,29 @@ struct TypingLayout {
     std::array<Key, last - first + 1> keys{};
 };
 
+// The cell a character key's press was decided as: what it types, and so whether and with which
+// thumb key it was shifted. `press` is the number the press got (Reaction::press).
+struct CellDecision {
+    std::uint32_t press = 0;
+    std::uint8_t layer = 0;
+    std::uint8_t mode = 0; // ShiftMode 0..11
+    std::uint8_t key = 0;  // key index
+};
+
+// At most one decision for the character that was waiting and one for the key pressed now.
+inline constexpr std::size_t max_decisions = 2;
+
 // What the caller does: send `output` in order, then pass or swallow the event, and keep the
-// engine's one timer: call handle_timer at `deadline`; no deadline, no timer.
+// engine's one timer: call handle_timer at `deadline`; no deadline, no timer. `press` numbers a
+// key event that is a key's press (not its auto-repeat or key-up), counting from 1 since the
+// engine was made or reset; `decisions` name the cells whose output `output` holds, in order
+// (in zero-delay mode a decision that keeps the cell its press sent holds none of it).
 struct Reaction {
     Disposition disposition = Disposition::pass;
     std::span<const Stroke> output;
     std::optional<std::uint32_t> deadline;
+    std::optional<std::uint32_t> press;
+    std::span<const CellDecision> decisions;
 };
 
 // Two output cells' worth of the longest conversion (50 codes of three shifted romaji
@@ -119,6 +141,14 @@ using EngineHandle = std::unique_ptr<ConversionEngine, EngineDeleter>;
 // A fresh engine, in the state of a freshly installed hook, reading `block` (null: every key
 // passes) and typing ASCII characters with the keys of `layout`.
 EngineHandle make_engine(const LayoutBlock* block = nullptr, const TypingLayout& layout = {});
+
+// Whether the layout in the block defines the thumb-shift sections of a section group: 0 kana,
+// 1 romaji, 2 alphanumeric.
+bool group_has_thumb_shift(const LayoutBlock& block, int group);
+
+// Which thumb key the block's settings make of the event's key: 0 the left one, 1 the right one,
+// -1 neither.
+int thumb_side(const LayoutBlock& block, const KeyEvent& event);
 
 // The block the engine reads from now on; null: every key passes.
 void use_block(ConversionEngine& engine, const LayoutBlock* block);

@@ -3,15 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "block/output_code.h"
+
 namespace hotaru {
 namespace {
-
-// Codes 0x01..0x59 in code order.
-constexpr std::u16string_view characters_by_code =
-    u"。「」、・をぁぃぅぇぉゃゅょっーあいうえおかきくけこさしすせそたちつてと"
-    u"なにぬねのはひふへほまみむめもやゆよらりるれろわん゛゜"
-    u"がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽヴ";
-static_assert(characters_by_code.size() == last_kana_code);
 
 // Small kana as the IMEs' "l" prefix spells them; ん doubled so a following vowel cannot join it.
 constexpr std::array<const char*, last_kana_code> romaji_by_code{
@@ -97,7 +92,6 @@ constexpr std::array<KanaKey, 0x3F> jis_keys_by_code{{
 constexpr OutputCode code_u = 0x13;
 constexpr OutputCode first_voiced_code = 0x40;
 constexpr OutputCode first_semi_voiced_code = 0x54;
-constexpr OutputCode code_vu = 0x59;
 constexpr OutputCode code_ka = 0x16; // か..と: the bases of が..ど
 constexpr OutputCode code_ha = 0x2A; // は..ほ: the bases of ば..ぼ and ぱ..ぽ
 
@@ -108,12 +102,8 @@ JisKanaKey key_of(OutputCode code) {
 
 } // namespace
 
-char16_t kana_character(OutputCode code) {
-    return is_kana_code(code) ? characters_by_code[code - 1] : char16_t{0};
-}
-
 const char* kana_romaji(OutputCode code) {
-    return is_kana_code(code) ? romaji_by_code[code - 1] : nullptr;
+    return code_kind(code) == CodeKind::kana ? romaji_by_code[code - first_kana_code] : nullptr;
 }
 
 RomajiMatch match_romaji(std::string_view letters) {
@@ -134,7 +124,7 @@ RomajiMatch match_romaji(std::string_view letters) {
 }
 
 int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
-    if (!is_kana_code(code)) {
+    if (code_kind(code) != CodeKind::kana) {
         return 0;
     }
     if (code < first_voiced_code) {
@@ -147,7 +137,7 @@ int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
         base = static_cast<OutputCode>(code_ka + (code - first_voiced_code));
     } else if (code < first_semi_voiced_code) {
         base = static_cast<OutputCode>(code_ha + (code - first_voiced_code - 15));
-    } else if (code < code_vu) {
+    } else if (code < last_kana_code) { // ヴ, the last, is う + ゛
         base = static_cast<OutputCode>(code_ha + (code - first_semi_voiced_code));
         mark = semi_voiced_mark_code;
     }

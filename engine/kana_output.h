@@ -1,6 +1,6 @@
-// How the kana codes 0x01..0x59 of a cell are typed in each input context: as hiragana
-// characters, as romaji for a romaji-input IME, or as the keys of the JIS kana arrangement for a
-// kana-input IME.
+// How the kana codes of a cell are typed for an IME: as romaji for a romaji-input IME, or as the
+// keys of the JIS kana arrangement for a kana-input IME (as characters, without one, they are the
+// block's kana_character).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,6 @@
 
 namespace hotaru {
 
-inline constexpr OutputCode first_kana_code = 0x01;
-inline constexpr OutputCode last_kana_code = 0x59;
-
-constexpr bool is_kana_code(OutputCode code) {
-    return code >= first_kana_code && code <= last_kana_code;
-}
-
 // ゛ and ゜ on their own: an IME joins them to the kana before them.
 inline constexpr OutputCode voiced_mark_code = 0x3E;
 inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
@@ -24,9 +17,6 @@ inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
 constexpr bool is_sound_mark_code(OutputCode code) {
     return code == voiced_mark_code || code == semi_voiced_mark_code;
 }
-
-// The character of a kana code: hiragana, the kana punctuation, ゛ ゜ and ヴ.
-char16_t kana_character(OutputCode code);
 
 // The romaji an IME turns into the kana, in lower-case ASCII; null for ゛ and ゜, which have none.
 const char* kana_romaji(OutputCode code);

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "engine/conversion_engine.h"
+#include "engine/key_event_win32.h"
 #include "hook/ime_watcher_win32.h"
-#include "hook/key_codes_win32.h"
 #include "hook/key_output_win32.h"
 #include "hook/thread_stack_win32.h"
 
@@ -434,7 +434,7 @@ void destroy_input_sink(HWND sink) {
 void fire_decision_timer() {
     const std::uint32_t deadline = *decision_timer.deadline;
     std::uint32_t now = GetTickCount();
-    if (static_cast<std::int32_t>(now - deadline) < 0) {
+    if (!reached(now, deadline)) {
         now = deadline; // the performance counter has reached it; the tick count is coarser
     }
     arm(std::nullopt);

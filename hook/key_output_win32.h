@@ -1,5 +1,5 @@
 // The hook library's output: the engine's strokes sent with SendInput, marked as the library's
-// own so that its hook lets them through untouched.
+// own (own_input_marker) so that its hook lets them through untouched.
 #pragma once
 
 #include <windows.h>
@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "block/layout_block.h"
 #include "engine/conversion_engine.h"
 
 namespace hotaru {
-
-inline constexpr ULONG_PTR own_input_marker = 0x48544B59;
 
 enum class Delivery : std::uint8_t {
     sent,    // the system took the events (or there were none)

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "hook/key_codes_win32.h"
-#include "hook/key_output_win32.h"
+#include "block/layout_block.h"
+#include "engine/key_event_win32.h"
 
 namespace hotaru {
 namespace {

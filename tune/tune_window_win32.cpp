@@ -22,9 +22,9 @@ constexpr DWORD max_passage_file_bytes = 1024 * 1024;
 // The window's process-wide state.
 struct TuneWindow {
     HWND window = nullptr;
-    LoadedSettings settings;
-    std::optional<ReplayLayout> replay; // none: the layout cannot be analysed
-    std::u16string file_text;           // the text of the passage file, once one is chosen
+    LoadedSettings settings; // the one block the tool holds: the analysis replays on it too
+    bool analysable = false;
+    std::u16string file_text; // the text of the passage file, once one is chosen
     Passage passage;
     std::vector<KeyEvent> recording;
     std::optional<Analysis> analysis;
@@ -143,7 +143,7 @@ void start_again() {
 }
 
 void use_passage(std::u16string_view text) {
-    tune.passage = tune.replay ? make_passage(*tune.replay->layout, text) : Passage{};
+    tune.passage = tune.analysable ? make_passage(*tune.settings.block, text) : Passage{};
     std::wstring shown;
     for (const NeededKana& kana : tune.passage.kana) {
         shown += static_cast<wchar_t>(kana.kana);
@@ -198,7 +198,7 @@ void choose_passage_file() {
     FileEnd end = FileEnd::whole;
     const std::optional<std::vector<unsigned char>> bytes = read_passage_file(path, end);
     const std::u16string text = bytes ? decode_section_file(*bytes, end).text : std::u16string();
-    if (!tune.replay || make_passage(*tune.replay->layout, text).kana.empty()) {
+    if (!tune.analysable || make_passage(*tune.settings.block, text).kana.empty()) {
         MessageBoxW(tune.window,
                     bytes ? L"このファイルには、配列で打てるかながありません。"
                           : L"このファイルを読めませんでした。",
@@ -218,17 +218,17 @@ void choose_passage_file() {
 }
 
 void run_analysis() {
-    if (!tune.replay) {
+    if (!tune.analysable) {
         return;
     }
-    tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+    tune.analysis = analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
     show_analysis();
 }
 
 // The settings file read again, and the layout it names; says so when it cannot be analysed.
 void load_layout_and_settings() {
     tune.settings = load_current_settings();
-    tune.replay.reset();
+    tune.analysable = false;
     if (!tune.settings.layout_loaded()) {
         report_settings_load(tune.settings.outcome, tune.window);
         set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
@@ -236,9 +236,9 @@ void load_layout_and_settings() {
     } else if (!has_thumb_shift(*tune.settings.block)) {
         set_text(IDC_RESULT, L"配列定義ファイルに親指シフトの面がないため、分析できません。");
     } else {
-        tune.replay = make_replay_layout(*tune.settings.block);
+        tune.analysable = true;
     }
-    EnableWindow(item(IDC_ANALYSE), tune.replay ? TRUE : FALSE);
+    EnableWindow(item(IDC_ANALYSE), tune.analysable ? TRUE : FALSE);
 }
 
 void apply_suggestion() {
@@ -266,8 +266,9 @@ void apply_suggestion() {
     if (result == ApplyResult::applied_and_reloaded || result == ApplyResult::applied) {
         // The chart marks the new setting as the current one.
         load_layout_and_settings();
-        if (tune.replay) {
-            tune.analysis = analyse(*tune.replay, tune.passage, tune.recording);
+        if (tune.analysable) {
+            tune.analysis =
+                analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
         }
         show_analysis();
     }

@@ -2,198 +2,70 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <span>
+#include <tuple>
 
 #include "block/output_code.h"
-#include "engine/kana_output.h"
+#include "engine/replay_driver.h"
 
 namespace hotaru {
 namespace {
 
-constexpr int kana_group_modes = 4; // no shift, left thumb, right thumb, little finger
+// --- Replaying a recording through the engine. ---
 
-// --- The marked layout: a cell's output names the cell. ---
-//
-// Every cell of the kana group that the layout fills, and every other cell of a key the layout
-// covers (the engine treats such a key as a character key), types three kana instead: those of
-// the codes 1 + mode, 1 + key and 1 + layer. Layer references stay, so a prefix key works as
-// loaded. Keys the layout leaves empty stay empty and pass as they do.
-
-OutputCode marker_code(int value) {
-    return static_cast<OutputCode>(first_kana_code + value);
-}
-
-constexpr int marker_length = 3;
-
-struct MarkedCell {
-    int layer = 0;
-    int mode = 0;
-    int key = 0;
+// A press of a character key: the event that made it and the cell the engine decided it as.
+struct Press {
+    std::size_t event = 0;
+    CellDecision cell; // its key is the key pressed
 };
 
-// The kana code of each character a marker can hold; -1 for any other.
-struct MarkerDecoder {
-    std::array<int, 0x10000> value_of{};
-    MarkerDecoder() {
-        value_of.fill(-1);
-        for (int code = first_kana_code; code <= last_kana_code; ++code) {
-            value_of[kana_character(static_cast<OutputCode>(code))] = code - first_kana_code;
-        }
-    }
-};
-
-const MarkerDecoder& marker_decoder() {
-    static const MarkerDecoder decoder;
-    return decoder;
-}
-
-int cell_count(const KeyEntry& entry) {
-    return static_cast<int>(std::min<std::uint32_t>(entry.count, max_codes));
-}
-
-bool covers(const LayoutBlock& block, int layer, int key) {
-    for (int mode = 0; mode < kana_group_modes; ++mode) {
-        if (cell_count(cell(block, layer, mode, key)) > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void mark_cells(const LayoutBlock& layout, LayoutBlock& marked) {
-    for (int layer = 0; layer < layer_count; ++layer) {
-        for (int key = 0; key < no_key; ++key) {
-            if (!covers(layout, layer, key)) {
-                continue;
-            }
-            for (int mode = 0; mode < kana_group_modes; ++mode) {
-                const KeyEntry& source = cell(layout, layer, mode, key);
-                KeyEntry& target = cell(marked, layer, mode, key);
-                target.count = 0;
-                for (int value : {mode, key, layer}) {
-                    target.codes[target.count++] = marker_code(value);
-                }
-                for (int i = 0; i < cell_count(source) && target.count < max_codes; ++i) {
-                    if (source.codes[i] >= first_layer_reference_code) {
-                        target.codes[target.count++] = source.codes[i];
-                    }
-                }
-            }
-        }
-    }
-}
-
-// What a cell of the layout types, as characters: kana and ASCII; keys and references type none.
-std::u16string cell_text(const LayoutBlock& layout, const MarkedCell& marked) {
+// The characters the cell of a press types.
+std::u16string typed_text(const LayoutBlock& layout, const CellDecision& decided) {
     std::u16string text;
-    const KeyEntry& entry = cell(layout, marked.layer, marked.mode, marked.key);
-    for (int i = 0; i < cell_count(entry); ++i) {
-        const OutputCode code = entry.codes[i];
-        if (is_kana_code(code)) {
-            text += kana_character(code);
-        } else if (code > last_kana_code && code < first_special_key_code) {
-            text += static_cast<char16_t>(code - 0x39);
+    for (const OutputCode code :
+         valid_codes(cell(layout, decided.layer, decided.mode, decided.key))) {
+        if (const char16_t character = typed_character(code)) {
+            text += character;
         }
     }
     return text;
 }
 
-// --- Replaying a recording through the engine. ---
+enum class ZeroDelay : std::uint8_t { off, on };
 
-bool reached(std::uint32_t now, std::uint32_t deadline) {
-    return static_cast<std::int32_t>(now - deadline) >= 0;
+// Plays the recording through the replay driver with `settings` and `zero_delay` in the block's
+// fields (put back afterwards), in a kana-input context (the kana group converts), handing each
+// step to `take`.
+template <typename Take>
+void replay_with(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                 const ShiftSettings& settings, ZeroDelay zero_delay, Take&& take) {
+    const auto loaded = std::tuple{layout.thumb_shift_range, layout.left_continuation,
+                                   layout.right_continuation, layout.zero_delay};
+    layout.thumb_shift_range = settings.range;
+    layout.left_continuation = settings.left_continuation ? 1 : 0;
+    layout.right_continuation = settings.right_continuation ? 1 : 0;
+    layout.zero_delay = zero_delay == ZeroDelay::on ? 1 : 0;
+    ReplayDriver driver = make_replay_driver(&layout);
+    replay(driver, recording, {InputMode::kana_input}, take);
+    std::tie(layout.thumb_shift_range, layout.left_continuation, layout.right_continuation,
+             layout.zero_delay) = loaded;
 }
 
-int key_slot(const KeyEvent& event) {
-    if (event.scan_code == 0 || event.scan_code > 0xFF) {
-        return -1;
-    }
-    return event.scan_code + (event.extended ? 0x100 : 0);
-}
-
-int key_index(const KeyEvent& event) {
-    if (event.extended || event.scan_code > 0xFF) {
-        return no_key;
-    }
-    return scan_to_key_table[event.scan_code];
-}
-
-// A press of a character key: the event that made it and the cell it came out as (none: it
-// typed nothing).
-struct Press {
-    std::size_t event = 0;
-    int key = no_key;
-    std::optional<MarkedCell> outcome;
-};
-
-void apply_settings(LayoutBlock& block, const ShiftSettings& settings) {
-    block.thumb_shift_range = settings.range;
-    block.left_continuation = settings.left_continuation ? 1 : 0;
-    block.right_continuation = settings.right_continuation ? 1 : 0;
-}
-
-// Plays the recording as the hook would, the engine's timer fired at its deadlines. A key-down
-// the engine swallows on a key with a key index is a character press (thumb keys have none);
-// its output follows in press order, each marker naming the cell the press was decided as.
-std::vector<Press> replay_presses(LayoutBlock& marked, const std::vector<KeyEvent>& recording,
-                                  const ShiftSettings& settings) {
-    apply_settings(marked, settings);
-    const EngineHandle engine = make_engine(&marked);
+// The engine numbers the presses and names the cell each character press is decided as: those
+// presses, in press order, for the recording replayed at `settings`.
+std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                   const ShiftSettings& settings) {
+    std::vector<std::size_t> event_of_press; // by press number, from 1
     std::vector<Press> presses;
-    std::deque<std::size_t> awaiting; // presses whose output has not come yet
-    std::vector<int> marker;
-    std::optional<std::uint32_t> timer;
-    const MarkerDecoder& decoder = marker_decoder();
-
-    auto take = [&](const Reaction& reaction) {
-        for (const Stroke& stroke : reaction.output) {
-            if (stroke.kind != Stroke::Kind::character) {
-                continue;
-            }
-            marker.push_back(decoder.value_of[stroke.character]);
-            if (marker.size() < marker_length) {
-                continue;
-            }
-            if (!awaiting.empty()) {
-                Press& press = presses[awaiting.front()];
-                awaiting.pop_front();
-                if (marker[0] >= 0 && marker[1] == press.key && marker[2] >= 0) {
-                    press.outcome = MarkedCell{marker[2], marker[0], marker[1]};
-                }
-            }
-            marker.clear();
+    replay_with(layout, recording, settings, ZeroDelay::off, [&](const ReplayStep& step) {
+        if (step.reaction.press) {
+            event_of_press.push_back(static_cast<std::size_t>(step.event - recording.data()));
         }
-        timer = reaction.deadline;
-    };
-    auto run_timer_until = [&](std::uint32_t time) {
-        while (timer && reached(time, *timer)) {
-            take(handle_timer(*engine, *timer));
+        // A press is decided after its own press, and the presses one after the other.
+        for (const CellDecision& decided : step.reaction.decisions) {
+            presses.push_back({event_of_press[decided.press - 1], decided});
         }
-    };
-
-    std::array<bool, key_slot_count> down{};
-    for (std::size_t i = 0; i < recording.size(); ++i) {
-        const KeyEvent& event = recording[i];
-        run_timer_until(event.time);
-        const int slot = key_slot(event);
-        const bool repeat = slot >= 0 && event.down && down[slot];
-        if (slot >= 0) {
-            down[slot] = event.down;
-        }
-        const Reaction reaction = handle_key(*engine, event, {});
-        const Stroke event_stroke{Stroke::Kind::key_down, event.extended, event.virtual_key,
-                                  event.scan_code, 0};
-        const bool passed = reaction.disposition == Disposition::pass ||
-                            (!reaction.output.empty() && reaction.output.back() == event_stroke);
-        if (event.down && !repeat && !passed && key_index(event) < no_key) {
-            awaiting.push_back(presses.size());
-            presses.push_back({i, key_index(event), std::nullopt});
-        }
-        take(reaction);
-    }
-    const std::uint32_t end = recording.empty() ? 0 : recording.back().time;
-    run_timer_until(end + 10 * decision_bound_ms);
-    take(resolve_all(*engine, end + 10 * decision_bound_ms));
+    });
     return presses;
 }
 
@@ -224,7 +96,7 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
             const std::uint32_t diagonal =
-                at(i - 1, j - 1) + (needed[i - 1].key == presses[j - 1].key ? 0 : 1);
+                at(i - 1, j - 1) + (needed[i - 1].key == presses[j - 1].cell.key ? 0 : 1);
             at(i, j) = std::min({diagonal, at(i - 1, j) + 1, at(i, j - 1) + 1});
         }
     }
@@ -234,7 +106,7 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
     std::size_t i = n;
     std::size_t j = m;
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && needed[i - 1].key == presses[j - 1].key &&
+        if (i > 0 && j > 0 && needed[i - 1].key == presses[j - 1].cell.key &&
             at(i, j) == at(i - 1, j - 1)) {
             aligned.kana[i - 1] = Match::matched;
             aligned.press_of[i - 1] = j - 1;
@@ -256,23 +128,6 @@ Aligned align(const std::vector<NeededKana>& needed, const std::vector<Press>& p
 }
 
 // --- The thumb keys' overlaps with the characters. ---
-
-int thumb_side(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended) {
-        return -1;
-    }
-    const std::int32_t settings[2] = {block.left_thumb_shift, block.right_thumb_shift};
-    for (int side = 0; side < 2; ++side) {
-        if (settings[side] < 0 || settings[side] >= thumb_shift_key_count) {
-            continue;
-        }
-        const ThumbShiftKey& key = thumb_shift_keys[static_cast<std::size_t>(settings[side])];
-        if (event.scan_code == key.scan_code || event.scan_code == key.second_scan_code) {
-            return side;
-        }
-    }
-    return -1;
-}
 
 // The recording's times on one unwrapped clock.
 std::vector<std::int64_t> unwrapped_times(const std::vector<KeyEvent>& recording) {
@@ -408,8 +263,7 @@ std::size_t wrong_kana(const LayoutBlock& layout, const Passage& passage, const 
             continue;
         }
         const Press& press = presses[aligned.press_of[k]];
-        if (!press.outcome ||
-            cell_text(layout, *press.outcome) != std::u16string(1, passage.kana[k].kana)) {
+        if (typed_text(layout, press.cell) != std::u16string(1, passage.kana[k].kana)) {
             ++wrong;
         }
     }
@@ -423,13 +277,13 @@ int continuation_index(Continuation continuation) {
 } // namespace
 
 std::optional<NeededKana> stroke_for(const LayoutBlock& layout, char16_t kana) {
+    // The kana group's shift modes without shift, with the left and with the right thumb key.
     constexpr std::pair<int, Thumb> modes[] = {
         {0, Thumb::none}, {1, Thumb::left}, {2, Thumb::right}};
     for (const auto& [mode, thumb] : modes) {
         for (int key = 0; key < no_key; ++key) {
-            const KeyEntry& entry = cell(layout, 0, mode, key);
-            if (cell_count(entry) == 1 && is_kana_code(entry.codes[0]) &&
-                kana_character(entry.codes[0]) == kana) {
+            const std::span<const OutputCode> codes = valid_codes(cell(layout, 0, mode, key));
+            if (codes.size() == 1 && kana_character(codes[0]) == kana) {
                 return NeededKana{kana, key, thumb};
             }
         }
@@ -467,28 +321,14 @@ ShiftSettings shift_settings(int range, Continuation continuation) {
 }
 
 bool has_thumb_shift(const LayoutBlock& layout) {
-    return layout.mode_defined[kana_group_flag] != 0 &&
-           layout.mode_defined[kana_group_flag + 1] != 0;
+    return layout.mode_defined[kana_group_flag] != 0 && group_has_thumb_shift(layout, 0);
 }
 
-ReplayLayout make_replay_layout(const LayoutBlock& layout) {
-    ReplayLayout replay;
-    replay.layout = std::make_unique<LayoutBlock>(layout);
-    replay.marked = std::make_unique<LayoutBlock>(layout);
-    mark_cells(layout, *replay.marked);
-    // Kana come out as characters whatever the IME does, and a held key's auto-repeat types
-    // nothing more: only the decisions count.
-    replay.marked->alphabet_kana = 1;
-    replay.marked->key_repeat = 0;
-    return replay;
-}
-
-std::vector<std::u16string> replay_text(ReplayLayout& replay,
-                                        const std::vector<KeyEvent>& recording,
+std::vector<std::u16string> replay_text(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
                                         const ShiftSettings& settings) {
     std::vector<std::u16string> texts;
-    for (const Press& press : replay_presses(*replay.marked, recording, settings)) {
-        texts.push_back(press.outcome ? cell_text(*replay.layout, *press.outcome) : u"");
+    for (const Press& press : decided_presses(layout, recording, settings)) {
+        texts.push_back(typed_text(layout, press.cell));
     }
     return texts;
 }
@@ -544,48 +384,31 @@ Suggestion suggest(const std::array<std::array<int, range_count>, 2>& wrong_by_r
     return *best;
 }
 
-// The Backspaces zero-delay mode sends to replace what it typed at a press, for the recording
-// typed at `settings` into a field without IME: those beyond the ones the same typing sends
-// without the mode (a layout's own Backspace key sends them in both).
-std::size_t replacing_backspaces(const LayoutBlock& layout, const std::vector<KeyEvent>& recording,
-                                 const ShiftSettings& settings) {
+// How many kana zero-delay mode would replace, for the recording typed at `settings`: the
+// Backspaces it sends beyond those the same typing sends without the mode (a layout's own
+// Backspace key sends them in both).
+std::size_t zero_delay_replacements(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                    const ShiftSettings& settings) {
     constexpr std::uint16_t backspace_key = 0x08;
     std::size_t backspaces[2] = {0, 0};
-    auto block = std::make_unique<LayoutBlock>(layout);
-    apply_settings(*block, settings);
-    block->alphabet_kana = 1;
-    block->key_repeat = 0;
-    for (const int zero_delay : {0, 1}) {
-        block->zero_delay = static_cast<std::uint8_t>(zero_delay);
-        const EngineHandle engine = make_engine(block.get());
-        std::optional<std::uint32_t> timer;
-        auto take = [&](const Reaction& reaction) {
-            for (const Stroke& stroke : reaction.output) {
+    for (const ZeroDelay zero_delay : {ZeroDelay::off, ZeroDelay::on}) {
+        std::size_t& sent = backspaces[zero_delay == ZeroDelay::on ? 1 : 0];
+        replay_with(layout, recording, settings, zero_delay, [&](const ReplayStep& step) {
+            for (const Stroke& stroke : step.reaction.output) {
                 if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == backspace_key) {
-                    ++backspaces[zero_delay];
+                    ++sent;
                 }
             }
-            timer = reaction.deadline;
-        };
-        for (const KeyEvent& event : recording) {
-            while (timer && reached(event.time, *timer)) {
-                take(handle_timer(*engine, *timer));
-            }
-            take(handle_key(*engine, event, {}));
-        }
-        while (timer) {
-            take(handle_timer(*engine, *timer));
-        }
+        });
     }
     return backspaces[1] > backspaces[0] ? backspaces[1] - backspaces[0] : 0;
 }
 
-Analysis analyse(ReplayLayout& replay, const Passage& passage,
+Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passage& passage,
                  const std::vector<KeyEvent>& recording) {
     Analysis analysis;
     analysis.passage_kana = passage.kana.size();
-    const ShiftSettings current = shift_settings_of(*replay.layout);
-    const std::vector<Press> presses = replay_presses(*replay.marked, recording, current);
+    const std::vector<Press> presses = decided_presses(layout, recording, current);
     const Aligned aligned = align(passage.kana, presses);
     for (Match match : aligned.kana) {
         analysis.judged += match == Match::matched ? 1 : 0;
@@ -593,21 +416,21 @@ Analysis analyse(ReplayLayout& replay, const Passage& passage,
         analysis.missed_keys += match == Match::missed ? 1 : 0;
     }
     analysis.extra_keys = aligned.extra;
-    analysis.wrong_at_current = wrong_kana(*replay.layout, passage, aligned, presses);
-    analysis.overlaps = overlap_distribution(*replay.layout, passage, aligned, presses, recording);
+    analysis.wrong_at_current = wrong_kana(layout, passage, aligned, presses);
+    analysis.overlaps = overlap_distribution(layout, passage, aligned, presses, recording);
     for (Continuation continuation : continuation_states) {
         for (int range = 0; range <= max_range; ++range) {
             const std::vector<Press> replayed =
-                replay_presses(*replay.marked, recording, shift_settings(range, continuation));
+                decided_presses(layout, recording, shift_settings(range, continuation));
             analysis.wrong_by_range[static_cast<std::size_t>(continuation_index(continuation))]
                                    [static_cast<std::size_t>(range)] =
-                static_cast<int>(wrong_kana(*replay.layout, passage, aligned, replayed));
+                static_cast<int>(wrong_kana(layout, passage, aligned, replayed));
         }
     }
     if (analysis.judged > 0) {
         Suggestion suggestion = suggest(analysis.wrong_by_range, current);
-        const std::size_t replacements = replacing_backspaces(
-            *replay.layout, recording, shift_settings(suggestion.range, suggestion.continuation));
+        const std::size_t replacements = zero_delay_replacements(
+            layout, recording, shift_settings(suggestion.range, suggestion.continuation));
         suggestion.replacements_per_100_kana =
             100.0 * static_cast<double>(replacements) / static_cast<double>(analysis.judged);
         analysis.suggestion = suggestion;

@@ -1,14 +1,13 @@
 // How a typist types thumb-shift kana, from a recording of the physical key events made while
 // they type a practice passage: which key and thumb each kana of the passage needed, which
-// presses match them (typing mistakes aligned out and counted apart), how the recording comes
-// out through the conversion engine at every simultaneity range with and without continuous
-// shift, how long the thumb keys overlapped the characters, and the setting that types it right
-// with the widest margin.
+// presses match them (typing mistakes aligned out and counted apart), which cell the conversion
+// engine decides each press as at every simultaneity range with and without continuous shift,
+// how long the thumb keys overlapped the characters, and the setting that types it right with
+// the widest margin.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,29 +102,19 @@ struct Analysis {
     std::optional<Suggestion> suggestion; // none when no kana was judged
 };
 
-// What the analysis replays through: the layout's tables and its settings (thumb keys, their
-// options), each cell of the kana group standing for its own layer, shift mode and key, so that
-// every character that comes out names the press and shift it was decided with. Each replay
-// sets its range and continuation in the marked block.
-struct ReplayLayout {
-    std::unique_ptr<LayoutBlock> layout; // as loaded: what each cell types
-    std::unique_ptr<LayoutBlock> marked; // the same, each cell naming itself
-};
-
-// The layout as loaded, with its settings. Whether it can be analysed at all: it needs the kana
-// group with thumb shift.
-ReplayLayout make_replay_layout(const LayoutBlock& layout);
+// Whether a layout can be analysed at all: it needs the kana group with thumb shift.
 bool has_thumb_shift(const LayoutBlock& layout);
 
-// The analysis of `recording` (key events in the order they came) typed for `passage`, the
-// current settings taken from the layout's block.
-Analysis analyse(ReplayLayout& replay, const Passage& passage,
+// The analysis of `recording` (key events in the order they came) typed for `passage` on
+// `layout`, `current` being the settings in effect. The replays run on `layout` itself, so the
+// tool holds one block: each writes its range and continuous shift into the block's settings
+// fields and puts back what was there.
+Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passage& passage,
                  const std::vector<KeyEvent>& recording);
 
-// The kana the character presses of `recording` come out as at `settings`, one entry per press
-// in press order (empty for a press that typed nothing).
-std::vector<std::u16string> replay_text(ReplayLayout& replay,
-                                        const std::vector<KeyEvent>& recording,
+// What each character press of `recording` types at `settings`, one entry per press in press
+// order (empty for a press whose cell types no character).
+std::vector<std::u16string> replay_text(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
                                         const ShiftSettings& settings);
 
 // The suggestion from a table of wrong kana; prefers the current continuation and then the

@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/conversion_engine.h"
 #include "engine/kana_output.h"
+#include "engine/replay_driver.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace hotaru {
@@ -25,7 +25,7 @@ std::u16string random_kana(const LayoutBlock& block, std::size_t count) {
     for (int mode = 0; mode < 3; ++mode) {
         for (int key = 0; key < no_key; ++key) {
             const KeyEntry& entry = cell(block, 0, mode, key);
-            if (entry.count == 1 && is_kana_code(entry.codes[0])) {
+            if (entry.count == 1 && code_kind(entry.codes[0]) == CodeKind::kana) {
                 typable += kana_character(entry.codes[0]);
             }
         }
@@ -40,7 +40,7 @@ std::u16string random_kana(const LayoutBlock& block, std::size_t count) {
 
 void BM_ConversionPerKeyEvent(benchmark::State& state) {
     const std::unique_ptr<LayoutBlock> block = load_layout(nicola_file());
-    const EngineHandle engine = make_engine(block.get(), jis_typing_layout());
+    ReplayDriver driver = make_replay_driver(block.get(), jis_typing_layout());
     std::vector<std::uint32_t> presses;
     const std::vector<KeyEvent> stream = nicola_typing(*block, random_kana(*block, 5000), presses);
     if (stream.empty() || block->mode_defined[0] == 0) {
@@ -49,19 +49,12 @@ void BM_ConversionPerKeyEvent(benchmark::State& state) {
     }
     std::size_t calls = 0;
     for (auto _ : state) {
-        reset_engine(*engine);
-        std::optional<std::uint32_t> deadline;
+        reset_replay(driver);
         calls = 0;
-        for (const KeyEvent& event : stream) {
-            if (deadline && static_cast<std::int32_t>(event.time - *deadline) >= 0) {
-                deadline = handle_timer(*engine, *deadline).deadline;
-                ++calls;
-            }
-            const Reaction reaction = handle_key(*engine, event, {InputMode::romaji_input});
-            benchmark::DoNotOptimize(reaction.output.data());
-            deadline = reaction.deadline;
+        replay(driver, stream, {InputMode::romaji_input}, [&](const ReplayStep& step) {
+            benchmark::DoNotOptimize(step.reaction.output.data());
             ++calls;
-        }
+        });
     }
     state.counters["per_event"] = benchmark::Counter(static_cast<double>(calls),
                                                      benchmark::Counter::kIsIterationInvariantRate |

@@ -1,9 +1,10 @@
 // What zero-delay mode gives a typist: a passage typed on the shipped NICOLA layout in several
 // styles (keys held or rolled, thumb keys early or late, fast and slow), replayed through the
-// engine with zero_delay 0 and 1. For each kana, the time from its character key's press to its
-// first output in the field; their median and 95th percentile, the Backspaces sent per 100 kana,
-// and whether the field ends with the same text in both modes (identical 1). The times are the
-// timeline's own milliseconds, not the machine's: the benchmark's wall time is the engine's cost.
+// engine's replay driver with zero_delay 0 and 1. For each kana, the time from its character key's
+// press to its first output in the field; their median and 95th percentile, the Backspaces sent per
+// 100 kana, and whether the field ends with the same text in both modes (identical 1). The times
+// are the timeline's own milliseconds, not the machine's: the benchmark's wall time is the engine's
+// cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "engine/conversion_engine.h"
-#include "engine/kana_output.h"
+#include "engine/replay_driver.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/field_model.h"
 
@@ -67,8 +68,7 @@ KanaKey key_of(const LayoutBlock& block, char16_t kana) {
                 continue;
             }
             const KeyEntry& entry = cell(block, 0, plane, key);
-            if (entry.count == 1 && is_kana_code(entry.codes[0]) &&
-                kana_character(entry.codes[0]) == kana) {
+            if (entry.count == 1 && kana_character(entry.codes[0]) == kana) {
                 return {scan, plane};
             }
         }
@@ -131,24 +131,25 @@ struct TypingOutcome {
     std::size_t backspaces = 0;
 };
 
-TypingOutcome type(const std::vector<KeyEvent>& events, std::uint8_t zero_delay) {
-    Driver driver(load_layout(nicola_file()));
-    driver.block->zero_delay = zero_delay;
-    driver.block->left_on = driver.block->right_on = 0; // thumb keys type nothing themselves
-    for (const KeyEvent& event : events) {
-        driver.send(event);
-    }
-    driver.run_timer_until(driver.now + 10 * decision_bound_ms);
+// The timeline replayed through the engine's replay driver, into a field without IME (kana as
+// characters); the thumb keys type nothing themselves.
+TypingOutcome type(LayoutBlock& block, const std::vector<KeyEvent>& events,
+                   std::uint8_t zero_delay) {
+    block.zero_delay = zero_delay;
+    block.left_on = block.right_on = 0;
+    ReplayDriver driver = make_replay_driver(&block, jis_typing_layout());
+    std::vector<Arrival> arrivals;
+    replay(driver, events, {InputMode::ime_off},
+           [&](const ReplayStep& step) { receive(arrivals, step); });
     TypingOutcome outcome;
     FieldModel field;
-    for (std::size_t i = 0; i < driver.received.size(); ++i) {
-        const Stroke& stroke = driver.received[i];
-        field.receive(stroke);
-        if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == 0x08) {
+    for (const Arrival& arrival : arrivals) {
+        field.receive(arrival.stroke);
+        if (arrival.stroke.kind == Stroke::Kind::key_down && arrival.stroke.virtual_key == 0x08) {
             ++outcome.backspaces;
         }
         while (outcome.first.size() < field.text.size()) {
-            outcome.first.push_back(driver.received_at[i]);
+            outcome.first.push_back(arrival.time);
         }
     }
     outcome.text = field.text;
@@ -176,10 +177,10 @@ void BM_ZeroDelayTyping(benchmark::State& state) {
     const std::vector<KeyEvent> events = typist_timeline(*block, style, presses);
     TypingOutcome outcome;
     for (auto _ : state) {
-        outcome = type(events, zero_delay);
+        outcome = type(*block, events, zero_delay);
         benchmark::DoNotOptimize(outcome.text.data());
     }
-    const TypingOutcome waiting = type(events, 0);
+    const TypingOutcome waiting = type(*block, events, 0);
     std::vector<std::uint32_t> latencies;
     for (std::size_t i = 0; i < presses.size() && i < outcome.first.size(); ++i) {
         latencies.push_back(outcome.first[i] - presses[i]);

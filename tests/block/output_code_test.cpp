@@ -211,5 +211,43 @@ TEST(LayerReferenceCode, IsLayerPlusBF) {
     EXPECT_EQ(layer_reference_code(50), 0xF1);
 }
 
+// From code back to what it types: each range's ends, and every kana and ASCII code turning back
+// into the character a layout writes for it.
+TEST(CodeToText, EachCodeSaysWhatItStandsFor) {
+    struct Case {
+        OutputCode code;
+        CodeKind kind;
+        char16_t typed;
+    };
+    const Case cases[] = {
+        {0x00, CodeKind::none, 0},
+        {0x01, CodeKind::kana, u'。'},
+        {0x3D, CodeKind::kana, u'ん'},
+        {0x40, CodeKind::kana, u'が'},
+        {0x59, CodeKind::kana, u'ヴ'},
+        {0x5A, CodeKind::ascii, u'!'},
+        {0xB7, CodeKind::ascii, u'~'},
+        {0xB8, CodeKind::special_key, 0},
+        {0xBE, CodeKind::special_key, 0},
+        {0xBF, CodeKind::layer_reference, 0},
+        {0xF1, CodeKind::layer_reference, 0},
+        {0xF2, CodeKind::none, 0},
+        {0xFF, CodeKind::none, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(code_kind(c.code), c.kind) << int(c.code);
+        EXPECT_EQ(typed_character(c.code), c.typed) << int(c.code);
+    }
+    EXPECT_EQ(special_key_position(0xBB), 3); // Space
+    EXPECT_EQ(referenced_layer(0xF1), 50);
+    for (int code = first_kana_code; code <= last_kana_code; ++code) {
+        EXPECT_EQ(output_code_for(kana_character(static_cast<OutputCode>(code))), code) << code;
+    }
+    for (int code = first_ascii_code; code <= last_ascii_code; ++code) {
+        const char16_t full_width = ascii_character(static_cast<OutputCode>(code)) + 0xFEE0;
+        EXPECT_EQ(output_code_for(full_width), code) << code;
+    }
+}
+
 } // namespace
 } // namespace hotaru

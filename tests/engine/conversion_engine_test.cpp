@@ -313,9 +313,9 @@ TEST(ConversionTimeline, APendingCharacterIsSentAtTheBoundNotLater) {
     ASSERT_TRUE(driver.timer.has_value());
     EXPECT_EQ(*driver.timer, 1000 + decision_bound_ms);
     driver.run_timer_until(1000 + decision_bound_ms - 1);
-    EXPECT_EQ(render(driver.received), "");
+    EXPECT_EQ(render(driver.received()), "");
     driver.run_timer_until(1000 + decision_bound_ms);
-    EXPECT_EQ(render(driver.received), "う");
+    EXPECT_EQ(render(driver.received()), "う");
     EXPECT_FALSE(driver.timer.has_value());
 }
 
@@ -336,20 +336,45 @@ TEST(ConversionTimeline, AFocusChangeResolvesThePendingCharacter) {
     Driver driver;
     const NamedKey* a = key_named("A");
     driver.send({a->scan_code, a->virtual_key, false, true, 0});
-    driver.take(resolve_all(*driver.engine, 40));
-    EXPECT_EQ(render(driver.received), "う");
+    driver.resolve(40);
+    EXPECT_EQ(render(driver.received()), "う");
     EXPECT_FALSE(driver.timer.has_value());
     EXPECT_TRUE(driver.send({a->scan_code, a->virtual_key, false, false, 80}));
-    EXPECT_EQ(render(driver.received), "う");
+    EXPECT_EQ(render(driver.received()), "う");
 }
 
 TEST(ConversionTimeline, AFocusChangeEndsAThumbKeysStroke) {
     Driver driver;
     const NamedKey* space = key_named("Space");
     driver.send({space->scan_code, space->virtual_key, false, true, 0});
-    driver.take(resolve_all(*driver.engine, 40));
+    driver.resolve(40);
     EXPECT_TRUE(driver.send({space->scan_code, space->virtual_key, false, false, 80}));
-    EXPECT_EQ(render(driver.received), "");
+    EXPECT_EQ(render(driver.received()), "");
+}
+
+// Each reaction names the cells it decided and the presses they belong to: presses are numbered
+// in the order the keys went down, thumb keys and passed keys included.
+TEST(ConversionTimeline, ReactionsNameTheCellEachPressWasDecidedAs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A+0 A-80", "1:0/0/24@80"},
+        {"A+0 Space+30 A-100 Space-110", "1:0/2/24@100"},
+        {"Space+0 K+30 K-100 Space-120", "2:0/2/31@100"},
+        {"S+0 Muhenkan+20 S-90 Muhenkan-95", "1:0/1/25@90"},
+        {"A+0 S+60 A-90 S-120", "1:0/0/24@60 2:0/0/25@120"},
+        {"Q+0 Q-50 A+100 A-150", "1:0/0/12@50 2:1/0/24@150"},
+        {"LShift+0 A+50 A-100 LShift-150", "2:0/3/24@50"},
+        {"Z+0 Z-50 Space+60 Space-70 A+100 A-150", "3:0/0/24@150"},
+        {"A+0 A*500 A*533 A-540", "1:0/0/24@101"},
+    };
+    for (const auto& [events, expected] : cases) {
+        Driver driver;
+        driver.play_events(events);
+        EXPECT_EQ(driver.decision_rendering(), expected) << events;
+    }
+    Driver driver;
+    driver.send_events("Muhenkan+0 A+10");
+    driver.resolve(40);
+    EXPECT_EQ(driver.decision_rendering(), "2:0/1/24@40") << "resolved on a focus change";
 }
 
 TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuation) {
@@ -374,11 +399,11 @@ TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuati
         for (char16_t c : passage) {
             append_utf8(expected, c);
         }
-        EXPECT_EQ(render(driver.received), expected) << "continuation " << continuation;
+        EXPECT_EQ(render(driver.received()), expected) << "continuation " << continuation;
         // Each character arrives within the bound of its press.
-        ASSERT_EQ(driver.received.size(), presses.size());
+        ASSERT_EQ(driver.arrivals.size(), presses.size());
         for (std::size_t i = 0; i < presses.size(); ++i) {
-            EXPECT_LE(driver.received_at[i] - presses[i], decision_bound_ms) << "kana " << i;
+            EXPECT_LE(driver.arrivals[i].time - presses[i], decision_bound_ms) << "kana " << i;
         }
     }
 }
@@ -676,7 +701,7 @@ TEST(EdgeCalls, AKeyWhoseOutputFailedBecomesAPassedKey) {
         driver.send_failing(key_event(c.failing, c.down, c.time));
         driver.play_events(c.after);
         EXPECT_EQ(driver.timed_rendering(), c.expected) << c.before << " / " << c.failing;
-        driver.take(resolve_all(*driver.engine, 5000));
+        driver.resolve(5000);
         for (const auto& entry : inspect_engine(*driver.engine).held_output) {
             EXPECT_FALSE(entry.has_value()) << c.before << " / " << c.failing;
         }
@@ -698,8 +723,7 @@ TEST(EdgeCalls, BlockedInjectionPassesNewKeysAndStillSwallowsTheKeyUpsOfSwallowe
 TEST(EdgeCalls, ResolvingEverythingReleasesTheKeysTheOutputHolds) {
     Driver driver;
     driver.play_events("Space+0 Space*500");
-    driver.now = 510;
-    driver.take(resolve_all(*driver.engine, 510));
+    driver.resolve(510);
     EXPECT_TRUE(driver.send(key_event("Space", false, 520)));
     EXPECT_EQ(driver.timed_rendering(), "+Space+Space@500 -Space@510");
 }

@@ -1,8 +1,7 @@
 // Driving the conversion engine the way typing happens: a layout block loaded from a short
 // `.hot` text (or the shipped NICOLA file) through the loader, the settings at the settings
-// file's defaults, the JIS keyboard's keys by name, and a driver that plays timed key events as
-// the system does (the engine's timer fires at its deadline) and records what the application
-// receives and when.
+// file's defaults, the JIS keyboard's keys by name, and timelines written as text played through
+// the replay driver, with what the application receives and when.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "block/output_code.h"
 #include "engine/conversion_engine.h"
 #include "engine/kana_output.h"
+#include "engine/replay_driver.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
 #include "settings/settings_keys.h"
@@ -223,62 +223,59 @@ inline std::string render(const std::vector<Stroke>& strokes) {
     return text;
 }
 
-// Plays key events through the engine the way the hook does, firing the engine's timer when its
-// deadline comes before the next event, and collects what reaches the application and when.
+// Plays key events through the replay driver in the driver's input context and collects what
+// reaches the application and when, and the cells the presses were decided as.
 struct Driver {
-    std::unique_ptr<LayoutBlock> block = make_block();
-    EngineHandle engine;
+    std::unique_ptr<LayoutBlock> block;
+    ReplayDriver replay;
+    EngineHandle& engine = replay.engine;
+    std::optional<std::uint32_t>& timer = replay.timer;
+    std::uint32_t& now = replay.now;
     InputMode mode = InputMode::ime_off;
     Injection injection = Injection::allowed;
-    std::optional<std::uint32_t> timer;
-    std::vector<Stroke> received;
-    std::vector<std::uint32_t> received_at;
-    std::uint32_t now = 0;
+    std::vector<Arrival> arrivals;
+    struct TimedDecision {
+        CellDecision decision;
+        std::uint32_t time;
+    };
+    std::vector<TimedDecision> decisions;
 
     explicit Driver(std::unique_ptr<LayoutBlock> layout = make_block())
-        : block(std::move(layout)), engine(make_engine(block.get(), jis_typing_layout())) {}
+        : block(std::move(layout)), replay(make_replay_driver(block.get(), jis_typing_layout())) {}
 
-    void arrive(const Stroke& stroke) {
-        received.push_back(stroke);
-        received_at.push_back(now);
-    }
-
-    void take(const Reaction& reaction) {
-        for (const Stroke& stroke : reaction.output) {
-            arrive(stroke);
-        }
-        timer = reaction.deadline;
-    }
-
-    void run_timer_until(std::uint32_t time) {
-        while (timer && static_cast<std::int32_t>(time - *timer) >= 0) {
-            now = *timer;
-            take(handle_timer(*engine, *timer));
+    void take(const ReplayStep& step) {
+        receive(arrivals, step);
+        for (const CellDecision& decision : step.reaction.decisions) {
+            decisions.push_back({decision, step.time});
         }
     }
+
+    auto taker() {
+        return [this](const ReplayStep& step) { take(step); };
+    }
+
+    void run_timer_until(std::uint32_t time) { hotaru::run_timer_until(replay, time, taker()); }
+
+    // Everything pending resolved at `time`, as on a focus change.
+    void resolve(std::uint32_t time) { resolve_replay(replay, time, taker()); }
 
     // Returns whether the engine swallowed the event.
     bool send(const KeyEvent& event) {
-        run_timer_until(event.time);
-        now = event.time;
-        const Reaction reaction = handle_key(*engine, event, {mode, injection});
-        take(reaction);
-        const bool swallowed = reaction.disposition == Disposition::swallow;
-        if (!swallowed) {
-            arrive({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event.extended,
-                    event.virtual_key, event.scan_code, 0});
-        }
-        return swallowed;
+        return replay_key(replay, event, {mode, injection}, taker()).disposition ==
+               Disposition::swallow;
     }
 
     // The output of this event cannot be sent: the edge tells the engine and passes the event.
     void send_failing(const KeyEvent& event) {
-        run_timer_until(event.time);
-        now = event.time;
-        timer = handle_key(*engine, event, {mode, injection}).deadline;
+        replay_key(replay, event, {mode, injection}, [this](const ReplayStep& step) {
+            if (step.event == nullptr) {
+                take(step);
+            }
+        });
         output_failed(*engine, event);
-        arrive({event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up, event.extended,
-                event.virtual_key, event.scan_code, 0});
+        arrivals.push_back({{event.down ? Stroke::Kind::key_down : Stroke::Kind::key_up,
+                             event.extended, event.virtual_key, event.scan_code, 0},
+                            now});
     }
 
     // Sends a timeline such as "A+0 Space+30 A-100 Space-110": key name, + down, - up,
@@ -291,7 +288,7 @@ struct Driver {
             const std::size_t sign = item.find_first_of("+-*");
             const NamedKey* key = key_named(item.substr(0, sign));
             if (key == nullptr || sign == std::string_view::npos) {
-                arrive({Stroke::Kind::character, false, 0, 0, u'?'});
+                arrivals.push_back({{Stroke::Kind::character, false, 0, 0, u'?'}, now});
                 continue;
             }
             KeyEvent event{key->scan_code, key->virtual_key, key->extended, item[sign] != '-', 0};
@@ -303,13 +300,21 @@ struct Driver {
     // Sends a timeline, then lets the timer run out.
     void play_events(std::string_view timeline) {
         send_events(timeline);
-        run_timer_until(now + 10 * decision_bound_ms);
+        run_timer_out(replay, taker());
     }
 
     // What arrived, without times.
+    std::vector<Stroke> received() const {
+        std::vector<Stroke> strokes;
+        for (const Arrival& arrival : arrivals) {
+            strokes.push_back(arrival.stroke);
+        }
+        return strokes;
+    }
+
     std::string play_text(std::string_view timeline) {
         play_events(timeline);
-        return render(received);
+        return render(received());
     }
 
     // What arrived and when: the output of each moment followed by @ and the time, such as
@@ -319,20 +324,42 @@ struct Driver {
         return timed_rendering();
     }
 
+    // The cells the presses were decided as and when, such as "2:0/1/24@100": press 2 as layer 0,
+    // shift mode 1, key index 24.
+    std::string decision_rendering() const {
+        std::string text;
+        for (const TimedDecision& timed : decisions) {
+            const CellDecision& d = timed.decision;
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += std::to_string(d.press);
+            text += ':';
+            text += std::to_string(d.layer);
+            text += '/';
+            text += std::to_string(d.mode);
+            text += '/';
+            text += std::to_string(d.key);
+            text += '@';
+            text += std::to_string(timed.time);
+        }
+        return text;
+    }
+
     std::string timed_rendering() const {
         std::string text;
-        for (std::size_t first = 0; first < received.size();) {
+        for (std::size_t first = 0; first < arrivals.size();) {
             std::size_t last = first;
-            while (last < received.size() && received_at[last] == received_at[first]) {
-                ++last;
+            std::vector<Stroke> moment;
+            while (last < arrivals.size() && arrivals[last].time == arrivals[first].time) {
+                moment.push_back(arrivals[last++].stroke);
             }
             if (!text.empty()) {
                 text += ' ';
             }
-            text += render({received.begin() + static_cast<std::ptrdiff_t>(first),
-                            received.begin() + static_cast<std::ptrdiff_t>(last)});
+            text += render(moment);
             text += '@';
-            text += std::to_string(received_at[first]);
+            text += std::to_string(arrivals[first].time);
             first = last;
         }
         return text;
@@ -356,7 +383,7 @@ inline std::vector<KeyEvent> nicola_typing(const LayoutBlock& block, std::u16str
         for (int mode = 0; mode < 3; ++mode) {
             for (int key = 0; key < no_key; ++key) {
                 const KeyEntry& entry = cell(block, 0, mode, key);
-                if (entry.count == 1 && is_kana_code(entry.codes[0]) &&
+                if (entry.count == 1 && code_kind(entry.codes[0]) == CodeKind::kana &&
                     kana_character(entry.codes[0]) == kana) {
                     return TypedKana{key, mode};
                 }

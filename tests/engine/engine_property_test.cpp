@@ -60,8 +60,8 @@ TypingRun type_randomly(std::uint32_t seed) {
 
     // The system keeps one state per virtual key: what went last to the application counts.
     auto down_in_application = [&](std::uint16_t virtual_key) {
-        for (std::size_t i = driver.received.size(); i-- > 0;) {
-            const Stroke& stroke = driver.received[i];
+        for (std::size_t i = driver.arrivals.size(); i-- > 0;) {
+            const Stroke& stroke = driver.arrivals[i].stroke;
             if (stroke.kind != Stroke::Kind::character && stroke.virtual_key == virtual_key) {
                 return stroke.kind == Stroke::Kind::key_down;
             }
@@ -86,7 +86,7 @@ TypingRun type_randomly(std::uint32_t seed) {
         check_ledger();
         if (chance(2)) { // a focus change
             driver.run_timer_until(time);
-            driver.take(resolve_all(*driver.engine, time));
+            driver.resolve(time);
             for (const auto& entry : inspect_engine(*driver.engine).held_output) {
                 if (entry) {
                     fail("a key still held by the output after resolving everything");
@@ -131,7 +131,7 @@ TypingRun type_randomly(std::uint32_t seed) {
     }
 
     std::map<std::uint16_t, bool> keys_seen;
-    for (const Stroke& stroke : driver.received) {
+    for (const Stroke& stroke : driver.received()) {
         if (stroke.kind != Stroke::Kind::character) {
             keys_seen[stroke.virtual_key] = true;
         }
@@ -144,7 +144,13 @@ TypingRun type_randomly(std::uint32_t seed) {
         }
     }
     check_ledger();
-    run.received = render(driver.received);
+    // Each press is decided once at most, the presses in the order they came.
+    for (std::size_t i = 1; i < driver.decisions.size(); ++i) {
+        if (driver.decisions[i - 1].decision.press >= driver.decisions[i].decision.press) {
+            fail("a press decided twice, or after a later one");
+        }
+    }
+    run.received = render(driver.received());
     return run;
 }
 
@@ -306,13 +312,24 @@ TEST(RandomTyping, EveryCharacterGetsTheShiftTheOverlapRuleGivesItHoweverEarlyIt
         }
         driver.run_timer_until(driver.now + 10 * decision_bound_ms);
         std::vector<Stroke> characters;
-        for (const Stroke& stroke : driver.received) {
+        for (const Stroke& stroke : driver.received()) {
             if (stroke.kind == Stroke::Kind::character) {
                 characters.push_back(stroke);
             }
         }
         ASSERT_EQ(render(characters), typing.expected)
             << "seed " << seed << ", range " << range << ", continuation " << continuation;
+        // One decision for each character, the presses in order, each naming the shift the
+        // character came out with.
+        ASSERT_EQ(driver.decisions.size(), characters.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            const CellDecision& decided = driver.decisions[i].decision;
+            const KeyEntry& entry = cell(block, decided.layer, decided.mode, decided.key);
+            ASSERT_EQ(kana_character(entry.codes[0]), characters[i].character) << "seed " << seed;
+            if (i > 0) {
+                ASSERT_LT(driver.decisions[i - 1].decision.press, decided.press) << "seed " << seed;
+            }
+        }
     }
 }
 

@@ -133,15 +133,13 @@ TEST(ZeroDelay, AFocusChangeSendsTheDecisionInFullToTheNewWindow) {
         driver.block->zero_delay = static_cast<std::uint8_t>(zero_delay);
         driver.send(key_event("Space", true, 0));
         driver.send(key_event("A", true, 10));
-        const std::size_t in_old_window = driver.received.size();
+        const auto in_old_window = static_cast<std::ptrdiff_t>(driver.arrivals.size());
         focus_moved(*driver.engine);
-        driver.take(resolve_all(*driver.engine, 40));
-        EXPECT_EQ(render({driver.received.begin(),
-                          driver.received.begin() + static_cast<std::ptrdiff_t>(in_old_window)}),
+        driver.resolve(40);
+        const std::vector<Stroke> received = driver.received();
+        EXPECT_EQ(render({received.begin(), received.begin() + in_old_window}),
                   zero_delay != 0 ? "ヴ" : "");
-        EXPECT_EQ(render({driver.received.begin() + static_cast<std::ptrdiff_t>(in_old_window),
-                          driver.received.end()}),
-                  "ヴ");
+        EXPECT_EQ(render({received.begin() + in_old_window, received.end()}), "ヴ");
     }
 }
 
@@ -151,9 +149,9 @@ TEST(ZeroDelay, SwitchingConversionOffReplacesAProvisionalKanaInTheSameWindow) {
     driver.send(key_event("Space", true, 0));
     driver.send(key_event("A", true, 10));
     driver.send(key_event("Space", false, 20));
-    driver.take(resolve_all(*driver.engine, 60));
+    driver.resolve(60);
     // Space came up early, struck alone before the character: its key goes before the kana.
-    EXPECT_EQ(render(driver.received), "ヴ{BS}{Space}う");
+    EXPECT_EQ(render(driver.received()), "ヴ{BS}{Space}う");
 }
 
 // Random typing of the fixture's keys, played in both modes side by side, in each input mode:
@@ -232,9 +230,9 @@ TEST(ZeroDelay, RandomTypingEndsWithTheSameTextAndEachProvisionalOutputKeptOrEra
             fields[zero_delay].layout = jis_typing_layout();
         }
         auto follow = [&](int zero_delay) {
-            const std::vector<Stroke>& received = drivers[zero_delay].received;
-            for (; seen[zero_delay] < received.size(); ++seen[zero_delay]) {
-                fields[zero_delay].receive(received[seen[zero_delay]]);
+            const std::vector<Arrival>& arrivals = drivers[zero_delay].arrivals;
+            for (; seen[zero_delay] < arrivals.size(); ++seen[zero_delay]) {
+                fields[zero_delay].receive(arrivals[seen[zero_delay]].stroke);
             }
         };
         const auto context = [&] {
@@ -250,9 +248,9 @@ TEST(ZeroDelay, RandomTypingEndsWithTheSameTextAndEachProvisionalOutputKeptOrEra
             const std::u16string immediate = fields[1].shown();
             ASSERT_TRUE(immediate.starts_with(waiting))
                 << context() << " at " << event.time << "\n  waiting   "
-                << render(drivers[0].received) << "\n  immediate " << render(drivers[1].received)
-                << "\n  fields " << render(text_strokes(waiting)) << " / "
-                << render(text_strokes(immediate));
+                << render(drivers[0].received()) << "\n  immediate "
+                << render(drivers[1].received()) << "\n  fields " << render(text_strokes(waiting))
+                << " / " << render(text_strokes(immediate));
             ASSERT_LE(immediate.size() - waiting.size(), max_codes) << context();
             if (!inspect_engine(*drivers[1].engine).pending) {
                 ASSERT_EQ(immediate, waiting) << context() << " at " << event.time;
@@ -261,9 +259,10 @@ TEST(ZeroDelay, RandomTypingEndsWithTheSameTextAndEachProvisionalOutputKeptOrEra
         for (int zero_delay = 0; zero_delay < 2; ++zero_delay) {
             drivers[zero_delay].run_timer_until(drivers[zero_delay].now + 10 * decision_bound_ms);
             follow(zero_delay);
-            for (const Stroke& stroke : drivers[zero_delay].received) {
+            const std::vector<Stroke> received = drivers[zero_delay].received();
+            for (const Stroke& stroke : received) {
                 ASSERT_FALSE(stroke.kind != Stroke::Kind::character &&
-                             down_in_application(drivers[zero_delay].received, stroke.virtual_key))
+                             down_in_application(received, stroke.virtual_key))
                     << context() << ": stuck " << key_name(stroke.virtual_key);
             }
         }

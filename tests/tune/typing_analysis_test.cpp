@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/replay_driver.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/tune/typist.h"
 #include "tune/passages.h"
@@ -32,9 +33,9 @@ int widest_error_free_band(const Analysis& analysis) {
     return widest;
 }
 
-std::size_t wrong_in_replay(ReplayLayout& replay, const Passage& passage,
+std::size_t wrong_in_replay(LayoutBlock& layout, const Passage& passage,
                             const std::vector<KeyEvent>& recording, const ShiftSettings& settings) {
-    const std::vector<std::u16string> typed = replay_text(replay, recording, settings);
+    const std::vector<std::u16string> typed = replay_text(layout, recording, settings);
     EXPECT_EQ(typed.size(), passage.kana.size()) << "a press for every kana";
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < std::min(typed.size(), passage.kana.size()); ++i) {
@@ -85,10 +86,9 @@ class TypistStyles : public testing::TestWithParam<StyleCase> {};
 TEST_P(TypistStyles, TheSuggestionTypesTheRecordingRightInsideTheWidestErrorFreeBand) {
     const StyleCase& style_case = GetParam();
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, practice_passages[0].text);
     const std::vector<KeyEvent> recording = type_passage(passage, *style_case.style);
-    const Analysis analysis = analyse(replay, passage, recording);
+    const Analysis analysis = analyse(*layout, shift_settings_of(*layout), passage, recording);
 
     ASSERT_TRUE(analysis.suggestion.has_value());
     const Suggestion& suggestion = *analysis.suggestion;
@@ -104,10 +104,10 @@ TEST_P(TypistStyles, TheSuggestionTypesTheRecordingRightInsideTheWidestErrorFree
 
     if (!style_case.style->makes_mistakes) {
         EXPECT_EQ(analysis.judged, passage.kana.size());
-        EXPECT_EQ(wrong_in_replay(replay, passage, recording,
+        EXPECT_EQ(wrong_in_replay(*layout, passage, recording,
                                   shift_settings(suggestion.range, suggestion.continuation)),
                   0u);
-        EXPECT_EQ(wrong_in_replay(replay, passage, recording, shift_settings_of(*layout)),
+        EXPECT_EQ(wrong_in_replay(*layout, passage, recording, shift_settings_of(*layout)),
                   analysis.wrong_at_current);
     }
 }
@@ -121,10 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Analysis, TypistStyles, testing::ValuesIn(style_cases),
 
 TEST(Analysis, TypingMistakesAreMatchedOutAndCountedApart) {
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, practice_passages[1].text);
-    const Analysis analysis =
-        analyse(replay, passage, type_passage(passage, rolling_with_mistakes));
+    const Analysis analysis = analyse(*layout, shift_settings_of(*layout), passage,
+                                      type_passage(passage, rolling_with_mistakes));
     EXPECT_EQ(analysis.wrong_keys, 1u);
     EXPECT_EQ(analysis.missed_keys, 1u);
     EXPECT_EQ(analysis.extra_keys, 1u);
@@ -136,18 +135,67 @@ TEST(Analysis, ThePressesOfARecordingComeOutAsTheEngineDecidesThem) {
     // A late thumb at the default: the shifted kana come out unshifted; with the range low
     // enough they come out right.
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, u"のか");
     const auto recording = type_passage(passage, late_thumb);
-    EXPECT_EQ(replay_text(replay, recording, shift_settings(50, Continuation::on)),
+    EXPECT_EQ(replay_text(*layout, recording, shift_settings(50, Continuation::on)),
               (std::vector<std::u16string>{u"き", u"か"}));
-    EXPECT_EQ(replay_text(replay, recording, shift_settings(20, Continuation::on)),
+    EXPECT_EQ(replay_text(*layout, recording, shift_settings(20, Continuation::on)),
               (std::vector<std::u16string>{u"の", u"か"}));
+}
+
+// The analysis asks the engine which cell each press was decided as; what the presses type, one
+// after the other, is what the application receives when the same recording is replayed through
+// the driver at the same settings, kana arriving as characters.
+TEST(Analysis, WhatEachPressTypesIsWhatTheDriverReplayDelivers) {
+    const auto layout = nicola();
+    const Passage passage = make_passage(*layout, practice_passages[0].text);
+    for (const StyleCase& style_case : style_cases) {
+        const std::vector<KeyEvent> recording = type_passage(passage, *style_case.style);
+        for (const Continuation continuation : continuation_states) {
+            for (const int range : {0, 20, 35, 50, 65, 80, 100}) {
+                const ShiftSettings settings = shift_settings(range, continuation);
+                std::u16string by_press;
+                for (const std::u16string& text : replay_text(*layout, recording, settings)) {
+                    by_press += text;
+                }
+                const auto block = nicola();
+                block->alphabet_kana = 1;
+                block->thumb_shift_range = range;
+                block->left_continuation = block->right_continuation =
+                    continuation == Continuation::on ? 1 : 0;
+                ReplayDriver driver = make_replay_driver(block.get());
+                std::vector<Arrival> arrivals;
+                replay(driver, recording, {InputMode::ime_off},
+                       [&](const ReplayStep& step) { receive(arrivals, step); });
+                std::u16string delivered;
+                for (const Arrival& arrival : arrivals) {
+                    if (arrival.stroke.kind == Stroke::Kind::character) {
+                        delivered += arrival.stroke.character;
+                    }
+                }
+                EXPECT_EQ(by_press, delivered)
+                    << style_case.style->name << " at range " << range << ", continuation "
+                    << (continuation == Continuation::on);
+            }
+        }
+    }
+}
+
+// The replays borrow the block's settings fields and leave them as they were.
+TEST(Analysis, TheBlocksSettingsAreAsBeforeAfterAnAnalysis) {
+    const auto layout = nicola();
+    layout->thumb_shift_range = 250; // as a settings file may hold it
+    layout->left_continuation = 1;
+    layout->right_continuation = 0;
+    const Passage passage = make_passage(*layout, practice_passages[0].text);
+    analyse(*layout, shift_settings(50, Continuation::on), passage, type_passage(passage, rolling));
+    EXPECT_EQ(layout->thumb_shift_range, 250);
+    EXPECT_EQ(layout->left_continuation, 1);
+    EXPECT_EQ(layout->right_continuation, 0);
 }
 
 TEST(Analysis, OverlapsAreSortedByOrderAndShare) {
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, practice_passages[2].text);
     std::size_t shifted = 0;
     for (const NeededKana& kana : passage.kana) {
@@ -162,7 +210,8 @@ TEST(Analysis, OverlapsAreSortedByOrderAndShare) {
     };
     // Late thumbs: a shifted kana is struck character first and held together for 25-40%, or
     // follows one of the same thumb, which is held through it.
-    const Analysis late = analyse(replay, passage, type_passage(passage, late_thumb));
+    const Analysis late =
+        analyse(*layout, shift_settings_of(*layout), passage, type_passage(passage, late_thumb));
     const auto& character_first =
         late.overlaps.needed[static_cast<std::size_t>(StrokeOrder::character_first)];
     const auto& held_through =
@@ -175,7 +224,8 @@ TEST(Analysis, OverlapsAreSortedByOrderAndShare) {
     EXPECT_EQ(static_cast<std::size_t>(held_through[10]), total(held_through));
     // Long holds: a kana after a shifted one is overlapped thumb first for 40-79% of its span
     // (55-70% of the time to the next press).
-    const Analysis held = analyse(replay, passage, type_passage(passage, long_hold));
+    const Analysis held =
+        analyse(*layout, shift_settings_of(*layout), passage, type_passage(passage, long_hold));
     const auto& unwanted =
         held.overlaps.unwanted[static_cast<std::size_t>(StrokeOrder::thumb_first)];
     EXPECT_GT(total(unwanted), 0u);
@@ -187,7 +237,6 @@ TEST(Analysis, OverlapsAreSortedByOrderAndShare) {
 // comes after the character replaces it, one held first does not.
 TEST(Analysis, ZeroDelayReplacementsAreTheKanaAThumbKeyChangesAfterThePress) {
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, u"ののの");
     const struct {
         const char* order;
@@ -203,7 +252,7 @@ TEST(Analysis, ZeroDelayReplacementsAreTheKanaAThumbKeyChangesAfterThePress) {
             recording.push_back(testing_fixture::key_event("K", false, start + 120));
             recording.push_back(testing_fixture::key_event("Space", false, start + 130));
         }
-        const Analysis analysis = analyse(replay, passage, recording);
+        const Analysis analysis = analyse(*layout, shift_settings_of(*layout), passage, recording);
         ASSERT_TRUE(analysis.suggestion.has_value()) << c.order;
         EXPECT_EQ(analysis.suggestion->wrong, 0) << c.order;
         EXPECT_DOUBLE_EQ(analysis.suggestion->replacements_per_100_kana, c.replacements) << c.order;
@@ -212,9 +261,8 @@ TEST(Analysis, ZeroDelayReplacementsAreTheKanaAThumbKeyChangesAfterThePress) {
 
 TEST(Analysis, NothingTypedGivesNoSuggestion) {
     const auto layout = nicola();
-    ReplayLayout replay = make_replay_layout(*layout);
     const Passage passage = make_passage(*layout, practice_passages[0].text);
-    const Analysis analysis = analyse(replay, passage, {});
+    const Analysis analysis = analyse(*layout, shift_settings_of(*layout), passage, {});
     EXPECT_FALSE(analysis.suggestion.has_value());
     EXPECT_EQ(analysis.missed_keys, passage.kana.size());
 }
