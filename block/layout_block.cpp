@@ -2,15 +2,6 @@
 
 namespace hotaru {
 
-RowTable row_table = initial_row_table;
-
-void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype) {
-    if (keyboard_type == japanese_keyboard_type && keyboard_subtype == 1) {
-        rows[0][12] = 0x2B;
-        rows[2][11] = 0x7D;
-    }
-}
-
 RowKeys row_keys(const RowTable& rows) {
     RowKeys keys{};
     std::size_t position = 0;
@@ -31,12 +22,6 @@ void fill_scan_to_key(LayoutBlock& block) {
 std::u16string_view layout_text(const LayoutBlock& block) {
     const std::u16string_view field(block.layout, layout_units);
     return field.substr(0, field.find(u'\0'));
-}
-
-void initialise_key_tables(LayoutBlock& block, RowTable& rows, int keyboard_type,
-                           int keyboard_subtype) {
-    adjust_row_table(rows, keyboard_type, keyboard_subtype);
-    fill_scan_to_key(block);
 }
 
 } // namespace hotaru

@@ -100,7 +100,7 @@ inline const KeyEntry& cell(const LayoutBlock& block, int layer, int mode, int k
 }
 
 // Four keyboard rows of thirteen scan codes: item i of line r of a section lands on the key that
-// scan_to_key gives for row_table[r][i].
+// scan_to_key gives for item i of row r of the keyboard's table (row_table_for).
 using RowTable = std::array<std::array<std::uint8_t, 13>, 4>;
 
 inline constexpr RowTable initial_row_table{{
@@ -110,13 +110,18 @@ inline constexpr RowTable initial_row_table{{
     {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x73, 0x00, 0x00},
 }};
 
-// The process's own row table; adjusted once for the keyboard at start-up.
-extern RowTable row_table;
-
 inline constexpr int japanese_keyboard_type = 7;
 
-// Exchanges row 0 item 12 and row 2 item 11 on a Japanese keyboard (type 7) of subtype 1.
-void adjust_row_table(RowTable& rows, int keyboard_type, int keyboard_subtype);
+// The row table of a keyboard: initial_row_table, with row 0 item 12 and row 2 item 11
+// exchanged on a Japanese keyboard (type 7) of subtype 1.
+constexpr RowTable row_table_for(int keyboard_type, int keyboard_subtype) {
+    RowTable rows = initial_row_table;
+    if (keyboard_type == japanese_keyboard_type && keyboard_subtype == 1) {
+        rows[0][12] = 0x2B;
+        rows[2][11] = 0x7D;
+    }
+    return rows;
+}
 
 // The key index of every scan code, independent of the keyboard: what scan_to_key holds once
 // filled. The program's own copy, so that nothing it computes depends on the shared block, which
@@ -160,10 +165,6 @@ void fill_scan_to_key(LayoutBlock& block);
 // The block's layout path up to its terminator, never beyond the field: another program may
 // have left it without one.
 std::u16string_view layout_text(const LayoutBlock& block);
-
-// Key-table initialisation with the keyboard the system reports.
-void initialise_key_tables(LayoutBlock& block, RowTable& rows, int keyboard_type,
-                           int keyboard_subtype);
 
 // The seven keys that can serve as a thumb-shift key; left/right_thumb_shift index this list.
 struct ThumbShiftKey {

@@ -1021,7 +1021,7 @@ Reaction press_key(ConversionEngine& engine, const KeyEvent& event, const InputC
     const int group = select_group(block, context);
     const std::uint8_t modifiers = held_modifiers(engine);
     if (slot < 0 || group == no_group || (modifiers & unconverted_bits) ||
-        context.injection == Injection::blocked) {
+        context.injection == Injection::kept_out) {
         return press_other(engine, event, slot);
     }
     const bool shift = (modifiers & shift_bits) != 0;

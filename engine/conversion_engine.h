@@ -41,11 +41,13 @@ inline constexpr std::uint8_t windows_held = 0x10;
 // What the hook does with the event it was given.
 enum class Disposition : std::uint8_t { pass, swallow };
 
+// Whether conversion may reach the focused place.
 enum class Injection : std::uint8_t {
-    allowed, // output can be sent to the focused window
-    blocked, // it cannot (a program at a higher integrity level, or SendInput refused): every
-             // key passes unconverted; keys whose key-down was already swallowed still have
-             // their key-ups swallowed, so nothing is left down
+    allowed,  // output can be sent to the focused window
+    kept_out, // conversion is kept out of it: the output could not go there (a program at a
+              // higher integrity level, SendInput refused) or must not (a program the user
+              // excluded, a password field). Every key passes unconverted; keys whose key-down
+              // was already swallowed still have their key-ups swallowed, so nothing is left down
 };
 
 // Shift, Ctrl, Alt and Win are not part of the context: the engine follows them from the events

@@ -62,7 +62,7 @@ struct HookHealth {
 HookHealth health;
 
 std::uint32_t seen_focus_serial = 0;
-// blocked: SendInput refused the output for the focused window; holds until the focus moves.
+// kept_out: SendInput refused the output for the focused window; holds until the focus moves.
 Injection refused_injection = Injection::allowed;
 std::optional<HKL> filled_layout;
 // The watcher's answer the next key-down waits for: after an IME toggle key passed, or when
@@ -125,7 +125,7 @@ void arm(std::optional<std::uint32_t> deadline) {
 Delivery send(std::span<const Stroke> output) {
     const Delivery delivery = send_strokes(output);
     if (delivery == Delivery::refused) {
-        refused_injection = Injection::blocked;
+        refused_injection = Injection::kept_out;
     }
     return delivery;
 }
@@ -299,7 +299,7 @@ Disposition convert(const KeyEvent& key) {
     follow_focus(snapshot);
     follow_keyboard_layout();
     const Injection injection =
-        snapshot.injection == Injection::blocked ? Injection::blocked : refused_injection;
+        snapshot.injection == Injection::kept_out ? Injection::kept_out : refused_injection;
     const Reaction reaction = handle_key(engine, key, {snapshot.mode, injection});
     Disposition disposition = reaction.disposition;
     if (send(reaction.output) == Delivery::refused) {

@@ -1,14 +1,11 @@
 #include "hook/ime_watcher_win32.h"
 
 #include <imm.h>
-#include <oleacc.h>
 
 #include <atomic>
 
-#include "block/profile_text.h"
-#include "block/wide_text.h"
+#include "hook/focus_policy_win32.h"
 #include "hook/thread_stack_win32.h"
-#include "settings/program_list.h"
 
 namespace hotaru {
 namespace {
@@ -55,68 +52,6 @@ FocusSnapshot unpack(std::uint64_t word) {
     return snapshot;
 }
 
-// --- Integrity levels: the system refuses injected input into a program above our own. ---
-
-enum class Integrity : std::uint8_t { known, unreadable, denied };
-
-struct IntegrityLevel {
-    Integrity integrity = Integrity::unreadable;
-    DWORD level = 0; // the mandatory label's relative id (SECURITY_MANDATORY_*_RID)
-};
-
-IntegrityLevel token_integrity(HANDLE token) {
-    // The label and its one SID fit in a fixed buffer: the library allocates nothing.
-    alignas(TOKEN_MANDATORY_LABEL) unsigned char
-        buffer[sizeof(TOKEN_MANDATORY_LABEL) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
-        return {};
-    }
-    PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
-    const UCHAR count = *GetSidSubAuthorityCount(sid);
-    if (count == 0) {
-        return {};
-    }
-    return {Integrity::known, *GetSidSubAuthority(sid, count - 1u)};
-}
-
-IntegrityLevel process_integrity(DWORD process_id) {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (process == nullptr) {
-        return {GetLastError() == ERROR_ACCESS_DENIED ? Integrity::denied : Integrity::unreadable,
-                0};
-    }
-    HANDLE token = nullptr;
-    IntegrityLevel result;
-    if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
-        result = token_integrity(token);
-        CloseHandle(token);
-    } else if (GetLastError() == ERROR_ACCESS_DENIED) {
-        result.integrity = Integrity::denied;
-    }
-    CloseHandle(process);
-    return result;
-}
-
-// A program we may not even look at runs above us; one that is gone or unreadable for
-// another reason gets the benefit of the doubt (a refused SendInput still shows it).
-Injection injection_into(DWORD process_id, const IntegrityLevel& own) {
-    if (process_id == 0 || process_id == GetCurrentProcessId()) {
-        return Injection::allowed;
-    }
-    const IntegrityLevel other = process_integrity(process_id);
-    switch (other.integrity) {
-    case Integrity::denied:
-        return Injection::blocked;
-    case Integrity::known:
-        return own.integrity == Integrity::known && other.level > own.level ? Injection::blocked
-                                                                            : Injection::allowed;
-    case Integrity::unreadable:
-        return Injection::allowed;
-    }
-    return Injection::allowed;
-}
-
 // --- The focused window and its IME. ---
 
 InputMode ime_input_mode(HWND window) {
@@ -137,119 +72,16 @@ InputMode ime_input_mode(HWND window) {
     return (conversion & IME_CMODE_ROMAN) != 0 ? InputMode::romaji_input : InputMode::kana_input;
 }
 
-// --- Where conversion is kept out: programs the user excluded, and password fields. ---
-
-// The executable file names the user excluded, as the window thread gave them; read by the
-// watcher. A fixed buffer: the library allocates nothing.
-constexpr std::size_t excluded_list_units = max_program_list_units + 1;
-SRWLOCK exclusions_lock = SRWLOCK_INIT;
-char16_t excluded_list[excluded_list_units] = {};
-
-bool is_excluded(DWORD process_id) {
-    const HANDLE process = process_id != 0
-                               ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id)
-                               : nullptr;
-    if (process == nullptr) {
-        return false;
-    }
-    wchar_t path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    const bool named = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
-    CloseHandle(process);
-    if (!named) {
-        return false;
-    }
-    // Views cut by hand: substr checks its position and would bring the C++ runtime's
-    // exceptions into the library.
-    const std::u16string_view full(as_utf16(path), size);
-    const std::size_t separator = full.find_last_of(u"\\/");
-    const std::size_t start = separator == std::u16string_view::npos ? 0 : separator + 1;
-    const std::u16string_view name(full.data() + start, full.size() - start);
-    AcquireSRWLockShared(&exclusions_lock);
-    const bool listed = is_listed_program(excluded_list, name);
-    ReleaseSRWLockShared(&exclusions_lock);
-    return listed;
-}
-
-// The object of the last focus event: what the accessibility interface is asked about. Written
-// and read on the watcher thread only.
-struct FocusedObject {
-    HWND window = nullptr;
-    LONG object = 0;
-    LONG child = 0;
-};
+// The object of the last focus event, which the focus policy may ask about. Written and read on
+// the watcher thread only.
 FocusedObject focused_object;
 bool focus_event_seen = false;
-
-using AccessibleFromEvent = HRESULT(WINAPI*)(HWND, DWORD, DWORD, IAccessible**, VARIANT*);
-
-// Loaded on the first question, on the watcher thread, so that a program whose focus never goes
-// beyond plain controls never loads the accessibility library.
-struct AccessibilityLibrary {
-    bool looked_up = false;
-    AccessibleFromEvent from_event = nullptr;
-};
-AccessibilityLibrary accessibility;
-
-AccessibleFromEvent accessible_from_event() {
-    if (!accessibility.looked_up) {
-        accessibility.looked_up = true;
-        if (const HMODULE library = LoadLibraryW(L"oleacc.dll")) {
-            accessibility.from_event = reinterpret_cast<AccessibleFromEvent>(
-                reinterpret_cast<void*>(GetProcAddress(library, "AccessibleObjectFromEvent")));
-        }
-    }
-    return accessibility.from_event;
-}
-
-// Whether the accessible object that took the focus says it is protected: the password fields
-// of browsers and of frameworks that draw their own controls.
-bool accessible_is_protected(const FocusedObject& focused) {
-    const AccessibleFromEvent from_event = accessible_from_event();
-    if (from_event == nullptr) {
-        return false;
-    }
-    IAccessible* accessible = nullptr;
-    VARIANT child;
-    VariantInit(&child);
-    if (FAILED(from_event(focused.window, static_cast<DWORD>(focused.object),
-                          static_cast<DWORD>(focused.child), &accessible, &child)) ||
-        accessible == nullptr) {
-        return false;
-    }
-    VARIANT state;
-    VariantInit(&state);
-    const bool is_protected = SUCCEEDED(accessible->get_accState(child, &state)) &&
-                              state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_PROTECTED) != 0;
-    VariantClear(&state);
-    VariantClear(&child);
-    accessible->Release();
-    return is_protected;
-}
-
-// A password field: an edit control with ES_PASSWORD (a style bit that means other things in
-// other classes), or an object the accessibility interface calls protected.
-bool is_password_field(HWND focus) {
-    wchar_t class_name[64] = {};
-    const int length = GetClassNameW(focus, class_name, 64);
-    const std::u16string_view name(as_utf16(class_name),
-                                   static_cast<std::size_t>(length > 0 ? length : 0));
-    const std::u16string_view rich(u"richedit");
-    if (same_ignoring_ascii_case(name, u"edit") ||
-        (name.size() >= rich.size() &&
-         same_ignoring_ascii_case(std::u16string_view(name.data(), rich.size()), rich))) {
-        return (GetWindowLongW(focus, GWL_STYLE) & ES_PASSWORD) != 0;
-    }
-    return focused_object.window == focus && accessible_is_protected(focused_object);
-}
 
 // What the watcher thread remembers between refreshes.
 struct WatchedFocus {
     HWND focus = nullptr;
     DWORD process_id = 0;
-    Injection injection = Injection::allowed; // into the foreground program, by integrity
-    bool excluded = false;                    // the foreground program is one the user excluded
-    bool password = false;                    // the focused control is a password field
+    FocusFacts facts; // what the focus policy decides by
     std::uint32_t focus_serial = 0;
     IntegrityLevel own_integrity;
 };
@@ -275,8 +107,8 @@ void refresh(Query query) {
     }
     if (process_id != watched.process_id || query == Query::exclusions) {
         watched.process_id = process_id;
-        watched.injection = injection_into(process_id, watched.own_integrity);
-        watched.excluded = is_excluded(process_id);
+        watched.facts.by_integrity = injection_into(process_id, watched.own_integrity);
+        watched.facts.excluded = is_excluded(process_id);
     }
     published_layout.store(GetKeyboardLayout(thread), std::memory_order_release);
     InputMode mode = focus != nullptr ? ime_input_mode(focus) : InputMode::ime_off;
@@ -291,12 +123,9 @@ void refresh(Query query) {
     // Asked again when the focus moves to another window or to another object inside one.
     if (focus_moved || focus_event_seen) {
         focus_event_seen = false;
-        watched.password = focus != nullptr && is_password_field(focus);
+        watched.facts.password = focus != nullptr && is_password_field(focus, focused_object);
     }
-    // Where conversion is kept out, every key passes unconverted, as where output cannot go.
-    const Injection injection =
-        watched.excluded || watched.password ? Injection::blocked : watched.injection;
-    published.store(pack({mode, injection, watched.focus_serial, question}),
+    published.store(pack({mode, injection_for(watched.facts), watched.focus_serial, question}),
                     std::memory_order_release);
     SetEvent(answer_event);
     if (focus_moved) {
@@ -343,14 +172,7 @@ struct WatchedEvents {
 DWORD WINAPI watcher_main(void*) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's message queue
-    // The accessibility interface of password fields is a COM interface; the loop below pumps
-    // the apartment's messages.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HANDLE own_token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own_token)) {
-        watched.own_integrity = token_integrity(own_token);
-        CloseHandle(own_token);
-    }
+    watched.own_integrity = own_integrity();
     const WatchedEvents events;
     refresh(Query::once);
     SetEvent(ready_event);
@@ -381,9 +203,6 @@ DWORD WINAPI watcher_main(void*) {
         }
     }
     focused_object = {};
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
-    }
     return 0;
 }
 
@@ -429,11 +248,7 @@ void stop_watcher() {
 }
 
 void set_excluded_programs(std::u16string_view programs) {
-    AcquireSRWLockExclusive(&exclusions_lock);
-    const std::size_t units = whole_names_within(programs, excluded_list_units - 1)
-                                  .copy(excluded_list, excluded_list_units - 1);
-    excluded_list[units] = 0;
-    ReleaseSRWLockExclusive(&exclusions_lock);
+    store_excluded_programs(programs);
     if (exclusions_event != nullptr) {
         SetEvent(exclusions_event);
     }

@@ -1,7 +1,8 @@
-// The watcher: a thread of the hook library that follows the focused window and fetches what
-// the hook must not wait for itself (the IME's open state and conversion mode answer a sent
-// message of another program, the integrity level of the foreground program needs its token),
-// and publishes it for the hook thread to read without waiting.
+// The watcher: a thread of the hook library that follows the focused window and its IME, and
+// fetches what the hook must not wait for itself: the IME's open state and conversion mode,
+// which answer a sent message of another program, and the focus policy's verdict on the
+// focused place (focus_policy_win32.h), which may ask the foreground program's token or an
+// accessible object. It publishes both for the hook thread to read without waiting.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,7 @@ namespace hotaru {
 // What the hook thread reads before each key event.
 struct FocusSnapshot {
     InputMode mode = InputMode::ime_off;
-    // blocked: the foreground program runs at a higher integrity level than this one, is one
+    // kept_out: the foreground program runs at a higher integrity level than this one, is one
     // the user excluded, or the focused control is a password field.
     Injection injection = Injection::allowed;
     // Counts focus changes: a new value tells the hook thread that the focus has moved.

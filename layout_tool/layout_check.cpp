@@ -632,10 +632,11 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     const SectionFile file = decode_section_file(bytes, end);
     const std::vector<SectionListing> listings = list_sections(file);
     auto block = std::make_unique<LayoutBlock>();
-    initialise_key_tables(*block, row_table, keyboard.type, keyboard.subtype);
+    fill_scan_to_key(*block);
+    const RowTable rows = row_table_for(keyboard.type, keyboard.subtype);
     LoadReport load;
     FilledLayers fresh_block;
-    load_all_layers(file, *block, fresh_block, &load);
+    const int last_layer_read = load_all_layers(file, *block, fresh_block, rows, &load);
 
     const TextVerdict verdict = text_verdict(words, bytes, file);
     if (verdict.kind != TextKind::text) {
@@ -655,7 +656,6 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     }
 
     Check check{words, file, listings, load, {}, {}};
-    const int last_layer_read = highest_layer;
 
     // Lines before the first header.
     {
@@ -737,7 +737,7 @@ LayoutCheck check_layout(std::span<const unsigned char> bytes, FileEnd end, Keyb
     std::set<int> referenced;
     std::vector<Reference> references;
     report_parse_findings(check, language, referenced, references);
-    report_item_places(check, language, row_keys(row_table));
+    report_item_places(check, language, row_keys(rows));
     for (const Reference& reference : references) {
         if (!layer_has_sections[reference.layer]) {
             check.add(reference.line,

@@ -1,5 +1,7 @@
 #include "loader/layer_loader.h"
 
+#include <algorithm>
+
 #include "loader/section_parser.h"
 
 namespace hotaru {
@@ -42,9 +44,12 @@ bool has_present_section(const SectionFile& file, int layer) {
     return false;
 }
 
-void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         const RowKeys& keys, LayerCounts counts, LoadReport* report) {
+int load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block, const RowKeys& keys,
+                        LayerCounts counts, LoadReport* report) {
+    // load_layer and load_mode show the block's readers the section being loaded; the parser is
+    // told its table directly.
     block.load_layer = layer;
+    int highest_reference = 0;
     for (int mode = 0; mode < mode_count; ++mode) {
         // Cleared just before the parser fills them, while they are fresh in the cache. Zeros are
         // not written over zeros: the pages of a fresh section stay untouched until filled.
@@ -60,26 +65,28 @@ void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
             continue;
         }
         block.load_mode = mode;
-        parse_section(lines, block, keys, report);
+        highest_reference =
+            std::max(highest_reference, parse_section(lines, block, {layer, mode}, keys, report));
         block.mode_defined[mode_defined_flag[mode]] = 1;
     }
     combine_group_flags(block);
+    return highest_reference;
 }
 
-void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
-                     LoadReport* report) {
+int load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                    const RowTable& rows, LoadReport* report) {
     for (auto& flag : block.mode_defined) {
         flag = 0;
     }
-    highest_layer = 0;
-    const RowKeys keys = row_keys(row_table);
+    const RowKeys keys = row_keys(rows);
     const auto counts_of = [&](int layer) {
         return layer < filled.below ? LayerCounts::may_be_set : LayerCounts::all_zero;
     };
-    load_layer_sections(file, 0, block, keys, counts_of(0), report);
-    // Reading a layer may raise highest_layer, so the bound is read anew for every layer.
+    int highest_layer = load_layer_sections(file, 0, block, keys, counts_of(0), report);
+    // Reading a layer may raise the highest layer, so the bound is taken anew for every layer.
     for (int layer = 1; layer <= highest_layer; ++layer) {
-        load_layer_sections(file, layer, block, keys, counts_of(layer), report);
+        highest_layer = std::max(
+            highest_layer, load_layer_sections(file, layer, block, keys, counts_of(layer), report));
     }
     for (int layer = highest_layer + 1; layer < filled.below; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
@@ -87,6 +94,7 @@ void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& 
         }
     }
     filled.below = highest_layer + 1;
+    return highest_layer;
 }
 
 } // namespace hotaru

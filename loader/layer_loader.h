@@ -27,22 +27,23 @@ inline constexpr FilledLayers fresh_section_layers{0};
 // Whether the cells of a layer may hold counts that a load must clear.
 enum class LayerCounts { may_be_set, all_zero };
 
-// Clears the flags and highest_layer, then reads layer 0 and layers 1.. up to the highest layer
-// referenced, each exactly once, in increasing order; afterwards clears the layers that `filled`
-// names and this load did not read, and records in `filled` the layers this load filled. The
-// block ends as if every count had been cleared first.
-// report: where the section reads and what the parser passes over are noted, or null (the
-// resident program).
-void load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
-                     LoadReport* report = nullptr);
+// Clears the flags, then reads layer 0 and layers 1.. up to the highest layer referenced, each
+// exactly once, in increasing order; afterwards clears the layers that `filled` names and this
+// load did not read, and records in `filled` the layers this load filled. The block ends as if
+// every count had been cleared first. Returns the highest layer read. rows: the keyboard's row
+// table. report: where the section reads and what the parser passes over are noted, or null
+// (the resident program).
+int load_all_layers(const SectionFile& file, LayoutBlock& block, FilledLayers& filled,
+                    const RowTable& rows, LoadReport* report = nullptr);
 
 // Whether any of the twelve sections of `layer` is present (a first line of at least two
 // characters): a file without one for layer 0 has nothing the loader could read.
 bool has_present_section(const SectionFile& file, int layer);
 
 // Reads the twelve sections of one layer into its cells, the counts of each mode's cells cleared
-// just before its section is read unless they are all zero already; keys: row_keys(row_table).
-void load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block,
-                         const RowKeys& keys, LayerCounts counts, LoadReport* report = nullptr);
+// just before its section is read unless they are all zero already, and returns the highest
+// layer they refer to (0 for none); keys: row_keys of the keyboard's row table.
+int load_layer_sections(const SectionFile& file, int layer, LayoutBlock& block, const RowKeys& keys,
+                        LayerCounts counts, LoadReport* report = nullptr);
 
 } // namespace hotaru

@@ -59,6 +59,15 @@ FilledLayers& filled_layers_of(const LayoutBlock& block) {
     return loaded_block.filled;
 }
 
+// The row table of the keyboard the system reports, made at the first load and never changed.
+const RowTable& keyboard_row_table() {
+    static const RowTable rows = [] {
+        const int type = GetKeyboardType(0);
+        return row_table_for(type, type == japanese_keyboard_type ? GetKeyboardType(1) : 0);
+    }();
+    return rows;
+}
+
 } // namespace
 
 void note_fresh_block(const LayoutBlock& block) {
@@ -119,7 +128,7 @@ LoadOutcome load_layout_file(std::u16string_view path, LayoutBlock& block) {
     if (!has_present_section(sections, 0)) {
         return {LoadResult::no_sections, std::move(full_path), ERROR_SUCCESS};
     }
-    load_all_layers(sections, block, filled_layers_of(block));
+    load_all_layers(sections, block, filled_layers_of(block), keyboard_row_table());
     // Checked after the load, so a name that is too long still leaves the new tables.
     if (path.size() >= static_cast<std::size_t>(layout_units)) {
         block.layout[0] = 0;

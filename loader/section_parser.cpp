@@ -10,8 +10,6 @@
 
 namespace hotaru {
 
-std::int32_t highest_layer = 0;
-
 namespace {
 
 constexpr int row_count = 4;
@@ -38,12 +36,6 @@ std::optional<std::int32_t> decimal_value(std::u16string_view digits) {
         value = value * 10 + units;
     }
     return value;
-}
-
-// Reads a working field of the block once: any program of the session can write the block, so
-// the value is taken into the parser's own memory before it is checked and used.
-std::int32_t read_once(std::int32_t& field) {
-    return std::atomic_ref<std::int32_t>(field).load(std::memory_order_relaxed);
 }
 
 // The cell of the item being read. Its count is read from the block once, when the item starts,
@@ -265,15 +257,22 @@ const char16_t* digit_run_end(const char16_t* text, const char16_t* line_end) {
     return text;
 }
 
-// Lays the lines on the rows of `table`, the 49 cells of one layer and mode. Returns the key of
-// the last item started.
-std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_keys,
-                      const Notes& notes) {
+// What laying the rows came to: the key of the last item started and the highest layer the
+// section refers to.
+struct LaidRows {
+    std::int32_t last_key;
+    int highest_reference;
+};
+
+// Lays the lines on the rows of `table`, the 49 cells of one layer and mode.
+LaidRows lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_keys,
+                  const Notes& notes) {
     const CellOffsets cells(row_keys);
     const bool noting = notes.on();
     const char16_t* text = lines.line().data();
     const char16_t* line_end = text + lines.line().size();
     int position = 0;
+    int highest_reference = 0;
     for (;;) {
         // Most items are characters with a code ended by a comma or the line: runs of them are
         // stored in one go (store_plain_items). With a report every item takes the steps below,
@@ -281,7 +280,7 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
         if (!noting) {
             const Run run = store_plain_items({text, line_end, position}, lines, cells, table);
             if (run.end != RunEnd::full_steps) {
-                return cells.key(run.at.position);
+                return {cells.key(run.at.position), highest_reference};
             }
             text = run.at.text;
             position = run.at.position;
@@ -303,14 +302,14 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
             if (text == line_end) {
                 const NextLine next = take_next_line(lines, position);
                 if (next.step == LineStep::section_end) {
-                    return key;
+                    return {key, highest_reference};
                 }
                 if (next.step == LineStep::past_last_row) {
                     if (noting) {
                         const std::size_t from = lines.offset();
                         notes.note(ParseFindingKind::beyond_last_row, from, text_end(lines) - from);
                     }
-                    return key;
+                    return {key, highest_reference};
                 }
                 text = next.at.text;
                 line_end = next.at.line_end;
@@ -343,7 +342,7 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
                         const std::size_t from = offset_of(lines, text);
                         notes.note(ParseFindingKind::beyond_last_row, from, text_end(lines) - from);
                     }
-                    return key;
+                    return {key, highest_reference};
                 }
                 if (noting && position % positions_per_row == 0) {
                     notes.note(ParseFindingKind::item_on_next_row, offset_of(lines, text),
@@ -352,8 +351,9 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
                 break;
             }
             if (is_digit(character)) {
-                // A layer reference: 0..50 store the reference code and may raise
-                // highest_layer; a larger number, or one that does not fit 32 bits, has no effect.
+                // A layer reference: 0..50 store the reference code and may raise the
+                // highest reference; a larger number, or one that does not fit 32 bits, has no
+                // effect.
                 const char16_t* const run = text;
                 text = digit_run_end(text, line_end);
                 const auto length = static_cast<std::size_t>(text - run);
@@ -371,9 +371,7 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
                 if (!target.append(layer_reference_code(*layer))) {
                     notes.note(ParseFindingKind::code_dropped, offset_of(lines, run), length);
                 }
-                if (*layer > highest_layer) {
-                    highest_layer = *layer;
-                }
+                highest_reference = std::max(highest_reference, *layer);
                 continue;
             }
             ++text;
@@ -382,35 +380,16 @@ std::int32_t lay_rows(SectionLines& lines, KeyEntry* table, const RowKeys& row_k
     }
 }
 
-// The table of the block's load_layer and load_mode, which come from the loader through the
-// block, where another program may have changed them: null outside the block's layers and modes,
-// and the section is passed over.
-struct LoadingTable {
-    int layer;
-    int mode;
-    KeyEntry* cells;
-};
-std::optional<LoadingTable> loading_table(LayoutBlock& block) {
-    const std::int32_t layer = read_once(block.load_layer);
-    const std::int32_t mode = read_once(block.load_mode);
-    if (layer < 0 || layer > max_layer || mode < 0 || mode >= mode_count) {
-        return std::nullopt;
-    }
-    return LoadingTable{layer, mode, block.entries[layer][mode]};
-}
-
 } // namespace
 
-void parse_section(SectionLines& lines, LayoutBlock& block, const RowKeys& keys,
-                   LoadReport* report) {
-    const std::optional<LoadingTable> table = loading_table(block);
-    if (!table) {
-        return;
-    }
-    // load_key, which only shows the key of the item being read and which nothing reads, is
-    // stored once, with the last item's key.
-    const Notes notes{report, table->layer, table->mode};
-    block.load_key = lay_rows(lines, table->cells, keys, notes);
+int parse_section(SectionLines& lines, LayoutBlock& block, SectionTable table, const RowKeys& keys,
+                  LoadReport* report) {
+    const Notes notes{report, table.layer, table.mode};
+    const LaidRows laid = lay_rows(lines, block.entries[table.layer][table.mode], keys, notes);
+    // load_key, which only shows the key of the item being read, is stored once, with the last
+    // item's key.
+    block.load_key = laid.last_key;
+    return laid.highest_reference;
 }
 
 } // namespace hotaru

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the resident program under Xvfb with the Japanese font: the tray menu while
 # converting and while paused, the about box, both pages of the settings dialog and the message
-# of a save that fails; hotaru-tune before typing, after an analysis and after applying it.
+# of a save that fails; hotaru-tune before typing, after an analysis (also with its window made
+# larger) and after applying it.
 #   scripts/screenshots.sh [BUILD_DIR [OUTPUT_DIR]]
 # BUILD_DIR is a built Windows tree (default build/windows); the PNGs land in OUTPUT_DIR
 # (default BUILD_DIR/screenshots). Each helper shows one screen at a time: it creates

@@ -82,12 +82,6 @@ void hand_exclusions_to_hook() {
     }
 }
 
-void initialise_key_tables_for_keyboard(LayoutBlock& block) {
-    const int type = GetKeyboardType(0);
-    const int subtype = type == japanese_keyboard_type ? GetKeyboardType(1) : 0;
-    initialise_key_tables(block, row_table, type, subtype);
-}
-
 // The destruction sequence without its quit message. Safe to run twice: a failed creation runs
 // it itself, and a platform that still sends WM_DESTROY for the failed window finds nothing left
 // to release but the hook.
@@ -121,7 +115,7 @@ LRESULT run_creation_sequence(HWND window) {
     }
     // create_block makes a new section (it never writes into an existing one): all zeros.
     note_fresh_block(*block_view);
-    initialise_key_tables_for_keyboard(*block_view);
+    fill_scan_to_key(*block_view);
     load_settings_into_block();
     apply_hook_state(hook_state_from_layout());
     if (shell_phase == ShellPhase::exit_after_creation) {

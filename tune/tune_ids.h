@@ -16,6 +16,8 @@
 #define IDC_THUMB_FIRST_CHART 211
 #define IDC_SUGGESTION 212
 #define IDC_APPLY_SUGGESTION 213
+#define IDC_CHARACTER_FIRST_CAPTION 214
+#define IDC_THUMB_FIRST_CAPTION 215
 
 // The window class of the charts, registered before the window is created.
 #define TUNE_CHART_CLASS L"HotaruTuneChart"

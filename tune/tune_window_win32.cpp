@@ -1,5 +1,7 @@
 #include "tune/tune_window_win32.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tune/passages.h"
 #include "tune/tune_ids.h"
 #include "tune/tune_settings_win32.h"
+#include "tune/window_layout.h"
 
 namespace hotaru {
 namespace {
@@ -22,7 +25,7 @@ constexpr DWORD max_passage_file_bytes = 1024 * 1024;
 // The window's process-wide state.
 struct TuneWindow {
     HWND window = nullptr;
-    LoadedSettings settings; // the one block the tool holds: the analysis replays on it too
+    SettingsInEffect settings; // read again for every analysis: the one block the tool holds
     bool analysable = false;
     std::u16string file_text; // the text of the passage file, once one is chosen
     Passage passage;
@@ -33,6 +36,42 @@ struct TuneWindow {
 };
 
 TuneWindow tune;
+
+// The template's margin around its controls, in dialog units.
+constexpr int template_margin = 7;
+
+// How the controls follow the window's size; every other control stays where it is.
+struct LaidControl {
+    int id;
+    Across across;
+    Down down;
+};
+constexpr LaidControl laid_controls[] = {
+    {IDC_PASSAGE_TEXT, Across::stretches, Down::stays},
+    {IDC_TYPING_FIELD, Across::stretches, Down::stays},
+    {IDC_RECORDING_STATE, Across::stretches, Down::stays},
+    {IDC_RESULT, Across::stretches, Down::stays},
+    {IDC_RANGE_CHART, Across::stretches, Down::upper_chart},
+    {IDC_CHARACTER_FIRST_CAPTION, Across::left_half, Down::below_upper_chart},
+    {IDC_THUMB_FIRST_CAPTION, Across::right_half, Down::below_upper_chart},
+    {IDC_CHARACTER_FIRST_CHART, Across::left_half, Down::lower_charts},
+    {IDC_THUMB_FIRST_CHART, Across::right_half, Down::lower_charts},
+    {IDC_SUGGESTION, Across::stretches, Down::follows_bottom},
+    {IDC_APPLY_SUGGESTION, Across::follows_right, Down::follows_bottom},
+    {IDCANCEL, Across::follows_right, Down::follows_bottom},
+};
+
+// The size the template gives the window, which is also its least, and where its controls
+// stand in it; taken when the window is created. It fits a 1366 x 768 screen at 120 DPI; made
+// larger, the charts grow. A screen too small for it makes the window smaller at its creation:
+// the charts shrink then, so that the buttons below them stay in sight.
+struct FirstLayout {
+    bool taken = false;
+    SIZE client{};
+    SIZE window{};
+    Box boxes[std::size(laid_controls)];
+};
+FirstLayout first_layout;
 
 HWND item(int id) {
     return GetDlgItem(tune.window, id);
@@ -99,10 +138,14 @@ void show_analysis() {
     }
     const Analysis& analysis = *tune.analysis;
     const ShiftSettings current = current_settings();
+    const wchar_t* const source =
+        tune.settings.source == SettingsSource::resident_program
+            ? L"\n　ほたる64 が今使っている設定です。"
+            : L"\n　ほたる64 が起動していないので、hotaru.ini の設定です。";
     set_text(IDC_RESULT, L"今の設定（" + setting_text(current.range, continuation_text(current)) +
                              L"）で正しく打てたかな：" +
                              decimal_text(analysis.judged - analysis.wrong_at_current) + L" / " +
-                             decimal_text(analysis.judged) +
+                             decimal_text(analysis.judged) + source +
                              L"\n打ち間違い（分析から除きました）：違うキー " +
                              decimal_text(analysis.wrong_keys) + L"・抜けたキー " +
                              decimal_text(analysis.missed_keys) + L"・余分なキー " +
@@ -217,28 +260,40 @@ void choose_passage_file() {
     use_passage(tune.file_text);
 }
 
-void run_analysis() {
-    if (!tune.analysable) {
-        return;
-    }
-    tune.analysis = analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
-    show_analysis();
-}
-
-// The settings file read again, and the layout it names; says so when it cannot be analysed.
+// The settings in effect read again, with the layout; says so when it cannot be analysed.
 void load_layout_and_settings() {
-    tune.settings = load_current_settings();
+    tune.settings = settings_in_effect();
     tune.analysable = false;
-    if (!tune.settings.layout_loaded()) {
-        report_settings_load(tune.settings.outcome, tune.window);
-        set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
-                             L"分析できません。");
+    if (!tune.settings.layout_loaded) {
+        if (tune.settings.source == SettingsSource::resident_program) {
+            set_text(IDC_RESULT, L"ほたる64 に配列定義ファイルが読み込まれていないため、"
+                                 L"分析できません。");
+        } else {
+            report_settings_load(tune.settings.outcome, tune.window);
+            set_text(IDC_RESULT, L"設定ファイル hotaru.ini の配列定義ファイルを読み込めないため、"
+                                 L"分析できません。");
+        }
     } else if (!has_thumb_shift(*tune.settings.block)) {
         set_text(IDC_RESULT, L"配列定義ファイルに親指シフトの面がないため、分析できません。");
     } else {
         tune.analysable = true;
     }
-    EnableWindow(item(IDC_ANALYSE), tune.analysable ? TRUE : FALSE);
+}
+
+// The analysis at the settings in effect now: the user may have changed them in the settings
+// dialog since the tool started.
+void run_analysis() {
+    load_layout_and_settings();
+    if (!tune.analysable) {
+        // The result says why; nothing of an earlier analysis stays.
+        tune.analysis.reset();
+        show_charts();
+        set_text(IDC_SUGGESTION, L"");
+        EnableWindow(item(IDC_APPLY_SUGGESTION), FALSE);
+        return;
+    }
+    tune.analysis = analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
+    show_analysis();
 }
 
 void apply_suggestion() {
@@ -265,16 +320,61 @@ void apply_suggestion() {
     }
     if (result == ApplyResult::applied_and_reloaded || result == ApplyResult::applied) {
         // The chart marks the new setting as the current one.
-        load_layout_and_settings();
-        if (tune.analysable) {
-            tune.analysis =
-                analyse(*tune.settings.block, current_settings(), tune.passage, tune.recording);
-        }
-        show_analysis();
+        run_analysis();
     }
     const std::wstring suggestion_line = window_text(item(IDC_SUGGESTION));
     set_text(IDC_SUGGESTION,
              suggestion_line.substr(0, suggestion_line.find(L'\n')) + L"\n" + outcome);
+}
+
+Box box_of(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, tune.window, reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void lay_out(int client_width, int client_height) {
+    if (!first_layout.taken) {
+        return;
+    }
+    const int wider = client_width - first_layout.client.cx;
+    const int taller = client_height - first_layout.client.cy;
+    HDWP positions = BeginDeferWindowPos(static_cast<int>(std::size(laid_controls)));
+    for (std::size_t n = 0; n < std::size(laid_controls) && positions != nullptr; ++n) {
+        const LaidControl& control = laid_controls[n];
+        const Box box =
+            laid_out(first_layout.boxes[n], control.across, control.down, wider, taller);
+        positions = DeferWindowPos(positions, item(control.id), nullptr, box.left, box.top,
+                                   box.right - box.left, box.bottom - box.top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (positions != nullptr) {
+        EndDeferWindowPos(positions);
+    }
+    InvalidateRect(tune.window, nullptr, TRUE);
+}
+
+void take_first_layout() {
+    // The template's client area ends one margin beyond its bottom-right control, the close
+    // button, whatever size the window was given.
+    RECT margin{0, 0, template_margin, template_margin};
+    MapDialogRect(tune.window, &margin);
+    const Box close = box_of(item(IDCANCEL));
+    RECT client{};
+    GetClientRect(tune.window, &client);
+    RECT window{};
+    GetWindowRect(tune.window, &window);
+    first_layout.client = {close.right + margin.right, close.bottom + margin.bottom};
+    first_layout.window = {first_layout.client.cx + (window.right - window.left) - client.right,
+                           first_layout.client.cy + (window.bottom - window.top) - client.bottom};
+    for (std::size_t n = 0; n < std::size(laid_controls); ++n) {
+        first_layout.boxes[n] = box_of(item(laid_controls[n].id));
+    }
+    first_layout.taken = true;
+    if (client.right != first_layout.client.cx || client.bottom != first_layout.client.cy) {
+        lay_out(client.right, client.bottom);
+    }
 }
 
 void record(const KeyEvent& key) {
@@ -287,6 +387,7 @@ void record(const KeyEvent& key) {
 
 void initialise(HWND window) {
     tune.window = window;
+    take_first_layout();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     SendMessageW(window, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconW(instance, MAKEINTRESOURCEW(IDI_TUNE))));
@@ -297,6 +398,8 @@ void initialise(HWND window) {
     }
     SendMessageW(choice, CB_SETCURSEL, 0, 0);
     load_layout_and_settings();
+    // A layout that cannot be analysed at the start gives no passage to practise.
+    EnableWindow(item(IDC_ANALYSE), tune.analysable ? TRUE : FALSE);
     tune.recorder_running = start_key_recorder(window);
     choose_passage();
 }
@@ -335,6 +438,18 @@ INT_PTR CALLBACK tune_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
         return FALSE; // the focus is in the typing field
     case WM_COMMAND:
         handle_command(LOWORD(wparam), HIWORD(wparam));
+        return TRUE;
+    case WM_SIZE:
+        if (wparam != SIZE_MINIMIZED) {
+            lay_out(LOWORD(lparam), HIWORD(lparam));
+        }
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        // Never smaller than at first: the charts need all of their first size.
+        if (first_layout.taken) {
+            reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {first_layout.window.cx,
+                                                                     first_layout.window.cy};
+        }
         return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wparam) != WA_INACTIVE) {

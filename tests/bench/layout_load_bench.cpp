@@ -167,8 +167,8 @@ struct StoredCodes {
     std::vector<std::uint8_t> bytes;
 };
 
-// Taken from a load into `block`.
-StoredCodes stored_by_load(const LayoutBlock& block) {
+// Taken from a load into `block` that read layers 0..highest_layer.
+StoredCodes stored_by_load(const LayoutBlock& block, int highest_layer) {
     StoredCodes stored;
     stored.tables = (highest_layer + 1) * mode_count;
     for (int table = 0; table < stored.tables; ++table) {
@@ -221,11 +221,13 @@ void load_against_floor(benchmark::State& state, const std::filesystem::path& pa
         benchmark::DoNotOptimize(file);
     };
     const auto load = [&] {
-        load_all_layers(decode_section_file(read_file(path)), *block, filled);
+        const int highest_layer = load_all_layers(decode_section_file(read_file(path)), *block,
+                                                  filled, initial_row_table);
         benchmark::DoNotOptimize(block->entries[0][0][0].count);
+        return highest_layer;
     };
-    load(); // the first load of a block clears every layer; the rounds measure reloads
-    const StoredCodes stored = stored_by_load(*block);
+    // The first load of a block clears every layer; the rounds measure reloads.
+    const StoredCodes stored = stored_by_load(*block, load());
     const auto floor = [&] {
         SectionFile file = decode_section_file(read_file(path));
         benchmark::DoNotOptimize(file);

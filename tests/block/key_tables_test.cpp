@@ -7,7 +7,9 @@
 namespace hotaru {
 namespace {
 
-std::unique_ptr<LayoutBlock> make_block() { return std::make_unique<LayoutBlock>(); }
+std::unique_ptr<LayoutBlock> make_block() {
+    return std::make_unique<LayoutBlock>();
+}
 
 TEST(ScanToKey, MapsEveryScanCodeAsTheKeyTableSays) {
     auto block = make_block();
@@ -54,8 +56,8 @@ class RowTableExchange : public testing::TestWithParam<KeyboardCase> {};
 TEST_P(RowTableExchange, MovesRowZeroItemTwelveAndRowTwoItemElevenOnlyForJapaneseSubtypeOne) {
     const KeyboardCase keyboard = GetParam();
     auto block = make_block();
-    RowTable rows = initial_row_table;
-    initialise_key_tables(*block, rows, keyboard.type, keyboard.subtype);
+    fill_scan_to_key(*block);
+    const RowTable rows = row_table_for(keyboard.type, keyboard.subtype);
 
     const int key_of_row0_item12 = block->scan_to_key[rows[0][12]];
     const int key_of_row2_item11 = block->scan_to_key[rows[2][11]];
@@ -82,23 +84,15 @@ INSTANTIATE_TEST_SUITE_P(Keyboards, RowTableExchange,
                                          KeyboardCase{7, 0, false}, KeyboardCase{4, 1, false},
                                          KeyboardCase{0, 0, false}));
 
-TEST(RowTableExchange, HappensOnceEvenWhenAskedTwice) {
-    RowTable rows = initial_row_table;
-    adjust_row_table(rows, 7, 1);
-    adjust_row_table(rows, 7, 1);
-    EXPECT_EQ(rows[0][12], 0x2B);
-    EXPECT_EQ(rows[2][11], 0x7D);
-}
-
 TEST(ThumbShiftKeyList, HoldsTheSevenKeysInOrder) {
     struct Expected {
         std::u16string_view name;
         int virtual_key, scan_code, second_scan_code;
     };
     const Expected expected[] = {
-        {u"エスケープ", 0x1B, 0x01, 0x01}, {u"タブ", 0x09, 0x0F, 0x0F},
-        {u"無変換", 0x1D, 0x7B, 0x5A},     {u"スペース", 0x20, 0x39, 0x39},
-        {u"変換", 0x1C, 0x79, 0x5B},       {u"エンター", 0x0D, 0x1C, 0x1C},
+        {u"エスケープ", 0x1B, 0x01, 0x01},     {u"タブ", 0x09, 0x0F, 0x0F},
+        {u"無変換", 0x1D, 0x7B, 0x5A},         {u"スペース", 0x20, 0x39, 0x39},
+        {u"変換", 0x1C, 0x79, 0x5B},           {u"エンター", 0x0D, 0x1C, 0x1C},
         {u"バックスペース", 0x08, 0x0E, 0x0E},
     };
     ASSERT_EQ(thumb_shift_keys.size(), std::size(expected));
@@ -118,7 +112,8 @@ TEST(Cell, AddressesPositionLayerModeKeyTimes56) {
     };
     for (const Case c : {Case{0, 0, 0}, Case{0, 0, 48}, Case{0, 11, 0}, Case{1, 0, 0},
                          Case{12, 3, 36}, Case{50, 11, 48}}) {
-        const auto* at = reinterpret_cast<const unsigned char*>(&cell(*block, c.layer, c.mode, c.key));
+        const auto* at =
+            reinterpret_cast<const unsigned char*>(&cell(*block, c.layer, c.mode, c.key));
         EXPECT_EQ(at - base, ((c.layer * 12 + c.mode) * 49 + c.key) * 56);
     }
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(&cell(*block, 50, 11, 48) + 1) - base,

@@ -1,15 +1,20 @@
-// Every text of every control of the settings dialog, its two pages and the about box fits its
-// control, measured with GetTextExtentPoint32 in the control's own font: the dialogs are made
-// from the program's resources (and its manifest, so the same common controls draw them), the
-// settings dialog by its own procedure, so the pages carry the texts they put in themselves.
-// Every control also lies within its dialog or page.
+// Every text of every control of the settings dialog, its two pages, the about box and
+// hotaru-tune's window fits its control, measured with GetTextExtentPoint32 in the control's own
+// font: the dialogs are made from the programs' resources (and the resident program's manifest,
+// so the same common controls draw them), the settings dialog by its own procedure, so the pages
+// carry the texts they put in themselves. Every control also lies within its dialog or page, and
+// the tune's window fits a 1366 x 768 screen at 120 DPI. The tune's window is measured at 96 and
+// at 144 DPI, each in a process of this test started at that DPI.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "block/shared_section_win32.h"
 #include "dialog/settings_dialog_win32.h"
 #include "resources/resource_ids.h"
+#include "tune/tune_ids.h"
 
 namespace hotaru {
 namespace {
@@ -141,10 +147,11 @@ std::vector<Fit> fits_of(HWND control) {
     return {};
 }
 
-// Checks every control of `dialog` (its pages apart, which are checked on their own).
-void expect_texts_fit(HWND dialog, const char* name) {
+// Checks every control of `dialog` (its pages apart, which are checked on their own) within
+// `room`, else within the dialog's client area.
+void expect_texts_fit(HWND dialog, const char* name, std::optional<SIZE> room = std::nullopt) {
     ASSERT_NE(dialog, nullptr) << name;
-    const SIZE area = client_size(dialog);
+    const SIZE area = room ? *room : client_size(dialog);
     int controls = 0;
     for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
@@ -203,6 +210,139 @@ TEST(DialogTextFit, AboutBox) {
                                   plain_dialog_procedure, 0);
     expect_texts_fit(box, "about box");
     DestroyWindow(box);
+}
+
+// The DPI a process of this test is started at, for the test of the tune's window; unset in the
+// test run itself.
+constexpr wchar_t expected_dpi_variable[] = L"HOTARU_FIT_TEST_DPI";
+
+// The client area a dialog template gives its window: the template's size in dialog units,
+// mapped with the window's font. A screen too small for a resizable window (Xvfb's at 144 DPI)
+// makes the window smaller than that at its creation.
+SIZE template_area(HMODULE module, int id, HWND window) {
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const auto* bytes =
+        static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
+    // DLGTEMPLATEEX: dlgVer, signature, helpID, exStyle, style, cDlgItems, x, y, cx, cy.
+    short width = 0;
+    short height = 0;
+    std::memcpy(&width, bytes + 22, sizeof width);
+    std::memcpy(&height, bytes + 24, sizeof height);
+    RECT rect{0, 0, width, height};
+    MapDialogRect(window, &rect);
+    return {rect.right, rect.bottom};
+}
+
+// The tune's window from its own resources, its charts blank: the controls and their texts as
+// the template makes them.
+TEST(DialogTextFit, TuneWindowAtTheDpiOfThisProcess) {
+    wchar_t expected[16] = {};
+    if (GetEnvironmentVariableW(expected_dpi_variable, expected, 16) == 0) {
+        GTEST_SKIP() << "run by TuneWindowAt96And144Dpi at each DPI";
+    }
+    const UINT dpi = GetDpiForSystem();
+    // Wine takes the setting at a process's start; Windows only at the next sign-in.
+    const bool under_wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (!under_wine && dpi != static_cast<UINT>(std::wcstoul(expected, nullptr, 10))) {
+        GTEST_SKIP() << "the system keeps its DPI until the next sign-in";
+    }
+    ASSERT_EQ(dpi, static_cast<UINT>(std::wcstoul(expected, nullptr, 10)));
+    const HMODULE tune = LoadLibraryExA(HOTARU_TUNE_PATH, nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(tune, nullptr) << "hotaru-tune.exe is not there";
+    WNDCLASSW chart_class{};
+    chart_class.style = CS_GLOBALCLASS;
+    chart_class.lpfnWndProc = DefWindowProcW;
+    chart_class.hInstance = GetModuleHandleW(nullptr);
+    chart_class.lpszClassName = TUNE_CHART_CLASS;
+    RegisterClassW(&chart_class);
+    HWND window =
+        CreateDialogParamW(tune, MAKEINTRESOURCEW(IDD_TUNE), nullptr, plain_dialog_procedure, 0);
+    ASSERT_NE(window, nullptr);
+    const SIZE area = template_area(tune, IDD_TUNE, window);
+    expect_texts_fit(window, "tune window", area);
+    RECT frame = {};
+    GetWindowRect(window, &frame);
+    const SIZE client = client_size(window);
+    // The window with its frame, as large as it would be at 120 DPI, on a 1366 x 768 screen
+    // whose taskbar takes 48 pixels at 120 DPI.
+    const int width =
+        MulDiv(area.cx + (frame.right - frame.left) - client.cx, 120, static_cast<int>(dpi));
+    const int height =
+        MulDiv(area.cy + (frame.bottom - frame.top) - client.cy, 120, static_cast<int>(dpi));
+    EXPECT_LE(width, 1366) << "at " << dpi << " DPI";
+    EXPECT_LE(height, 768 - 48) << "at " << dpi << " DPI";
+    DestroyWindow(window);
+    FreeLibrary(tune);
+}
+
+// The system DPI that processes started from now on take: the setting in the user's registry,
+// which Wine reads when a process starts. Put back as it was when the record goes.
+struct SystemDpi {
+    std::optional<DWORD> before;
+
+    explicit SystemDpi(DWORD dpi) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels",
+                         RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) {
+            before = value;
+        }
+        set(dpi);
+    }
+    ~SystemDpi() {
+        if (before) {
+            set(*before);
+        } else {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+        }
+    }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+
+    static void set(DWORD dpi) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi,
+                        sizeof dpi);
+    }
+};
+
+// This test's executable running TuneWindowAtTheDpiOfThisProcess at `dpi`; its exit code.
+std::optional<DWORD> run_tune_window_test_at(DWORD dpi) {
+    const SystemDpi system_dpi(dpi);
+    SetEnvironmentVariableW(expected_dpi_variable, std::to_wstring(dpi).c_str());
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + path +
+                           L"\" --gtest_brief=1 "
+                           L"--gtest_filter=DialogTextFit.TuneWindowAtTheDpiOfThisProcess";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    SetEnvironmentVariableW(expected_dpi_variable, nullptr);
+    if (!started) {
+        return std::nullopt;
+    }
+    std::optional<DWORD> exit_code;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        exit_code = code;
+    } else {
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exit_code;
+}
+
+TEST(DialogTextFit, TuneWindowAt96And144Dpi) {
+    for (const DWORD dpi : {96u, 144u}) {
+        EXPECT_EQ(run_tune_window_test_at(dpi), std::optional<DWORD>(0))
+            << "the tune's window at " << dpi << " DPI (its failures are printed above)";
+    }
 }
 
 } // namespace

@@ -708,10 +708,10 @@ TEST(EdgeCalls, AKeyWhoseOutputFailedBecomesAPassedKey) {
     }
 }
 
-TEST(EdgeCalls, BlockedInjectionPassesNewKeysAndStillSwallowsTheKeyUpsOfSwallowedOnes) {
+TEST(EdgeCalls, KeptOutConversionPassesNewKeysAndStillSwallowsTheKeyUpsOfSwallowedOnes) {
     Driver driver;
     EXPECT_TRUE(driver.send(key_event("A", true, 0)));
-    driver.injection = Injection::blocked;
+    driver.injection = Injection::kept_out;
     EXPECT_TRUE(driver.send(key_event("A", false, 50)));
     EXPECT_FALSE(driver.send(key_event("S", true, 60)));
     EXPECT_FALSE(driver.send(key_event("Space", true, 70)));

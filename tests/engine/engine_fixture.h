@@ -78,7 +78,8 @@ inline std::unique_ptr<LayoutBlock> load_layout(std::string_view file_text) {
     fill_scan_to_key(*block);
     const auto* bytes = reinterpret_cast<const unsigned char*>(file_text.data());
     FilledLayers fresh_block;
-    load_all_layers(decode_section_file({bytes, file_text.size()}), *block, fresh_block);
+    load_all_layers(decode_section_file({bytes, file_text.size()}), *block, fresh_block,
+                    initial_row_table);
     store_setting_defaults(*block); // 無変換 and Space the thumb keys
     block->alphabet_kana = 1;
     return block;

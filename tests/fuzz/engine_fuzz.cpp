@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } else {
             const InputContext context{static_cast<InputMode>(((flags >> 2) & 0x03) % 3),
-                                       edge & 0x80 ? Injection::blocked : Injection::allowed};
+                                       edge & 0x80 ? Injection::kept_out : Injection::allowed};
             reaction = handle_key(*engine, event, context);
             if (edge & 0x40) {
                 check(*engine, reaction);

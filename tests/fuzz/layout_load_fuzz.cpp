@@ -1,5 +1,5 @@
 // Every byte string is a layout file: decoded, loaded into a block that still holds another
-// layout, and checked: counts within 50, flags 0 or 1, highest_layer within 0..50, and the
+// layout, and checked: counts within 50, flags 0 or 1, the highest layer within 0..50, and the
 // layers above it left empty, since they were cleared and never read. The inputs are also loaded
 // one after the other into one block that keeps what the loads before filled, which must end
 // byte for byte as a load that clears every count first, and as a load with a report, which
@@ -64,7 +64,7 @@ void fill_previous_layout(LayoutBlock& b) {
     }
 }
 
-void check(const LayoutBlock& b) {
+void check(const LayoutBlock& b, int highest_layer) {
     if (highest_layer < 0 || highest_layer > max_layer) {
         fail("highest_layer within 0..50");
     }
@@ -100,25 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LayoutBlock& b = block();
     fill_previous_layout(b);
     FilledLayers adopted;
-    load_all_layers(file, b, adopted);
-    check(b);
+    check(b, load_all_layers(file, b, adopted, initial_row_table));
 
     // The same start for both: the sequence block as the earlier inputs left it.
     LayoutBlock& sequence = sequence_block();
     std::memcpy(&b, &sequence, sizeof(LayoutBlock));
     FilledLayers cleared_first;
-    load_all_layers(file, b, cleared_first);
+    load_all_layers(file, b, cleared_first, initial_row_table);
     LayoutBlock& reader = reader_block();
     std::memcpy(&reader, &sequence, sizeof(LayoutBlock));
     FilledLayers reader_filled = sequence_filled;
-    load_all_layers(file, sequence, sequence_filled);
+    const int highest_without_report =
+        load_all_layers(file, sequence, sequence_filled, initial_row_table);
     if (std::memcmp(&b, &sequence, sizeof(LayoutBlock)) != 0) {
         fail("a load that clears only the filled layers ends as one that clears everything");
     }
-    const int highest_without_report = highest_layer;
     LoadReport report;
-    load_all_layers(file, reader, reader_filled, &report);
-    if (highest_layer != highest_without_report ||
+    if (load_all_layers(file, reader, reader_filled, initial_row_table, &report) !=
+            highest_without_report ||
         std::memcmp(&reader, &sequence, sizeof(LayoutBlock)) != 0) {
         fail("a load with a report ends as one without");
     }

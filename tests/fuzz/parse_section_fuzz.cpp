@@ -1,9 +1,9 @@
 // Feeds the lines of arbitrary section text to parse_section and checks, after every input, that
-// the parser only appended valid codes to the cells of the table it was given and kept
-// highest_layer in range.
+// the parser only appended valid codes to the cells of the table it was given and answered a
+// highest reference within the layers.
 //
-// Input: byte 0 picks load_layer, byte 1 load_mode, byte 2 the row table (bit 0: exchanged) and
-// the value highest_layer holds before the call (the rest); then UTF-16LE units, the body of a
+// Input: byte 0 picks the layer, byte 1 the mode, byte 2 the row table (bit 0: exchanged; the
+// other bits are not used); then UTF-16LE units, the body of a
 // section of a UTF-16 file, a NUL unit standing for a line end. The parser reads the lines the
 // reader hands out of it.
 #include <cstddef>
@@ -101,17 +101,11 @@ void check_outside_table(const LayoutBlock& before, const LayoutBlock& after, in
     if (!same_bytes(before, after, 0, table_start) ||
         !same_bytes(before, after, table_end, load_key_start) ||
         !same_bytes(before, after, load_key_end, sizeof(LayoutBlock))) {
-        fail("nothing written outside the table of load_layer and load_mode");
+        fail("nothing written outside the table given and load_key");
     }
     if (after.load_key < 0 || after.load_key >= key_count) {
         fail("load_key is a key index");
     }
-}
-
-RowTable exchanged_row_table() {
-    RowTable rows = initial_row_table;
-    adjust_row_table(rows, japanese_keyboard_type, 1);
-    return rows;
 }
 
 } // namespace
@@ -125,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int layer = data[0] % layer_count;
     const int mode = data[1] % mode_count;
     const bool exchanged = (data[2] & 1) != 0;
-    const int highest_before = (data[2] >> 1) % (max_layer + 1);
 
     // The file: its byte-order mark and the header, then the units, 4094 at most.
     std::size_t units = (size - header_size) / 2;
@@ -149,23 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    static const RowTable exchanged_rows = exchanged_row_table();
-    row_table = exchanged ? exchanged_rows : initial_row_table;
+    static const RowKeys initial_keys = row_keys(initial_row_table);
+    static const RowKeys exchanged_keys = row_keys(row_table_for(japanese_keyboard_type, 1));
 
     const LayoutBlock& before = pristine();
     LayoutBlock& after = working();
-    after.load_layer = layer;
-    after.load_mode = mode;
-    highest_layer = highest_before;
 
-    parse_section(lines, after, row_keys(row_table));
+    const int highest =
+        parse_section(lines, after, {layer, mode}, exchanged ? exchanged_keys : initial_keys);
 
-    if (highest_layer < highest_before || highest_layer > max_layer) {
-        fail("highest_layer only grows and stays within 0..50");
+    if (highest < 0 || highest > max_layer) {
+        fail("the highest reference stays within 0..50");
     }
     check_table(before, after, layer, mode);
-    after.load_layer = before.load_layer;
-    after.load_mode = before.load_mode;
     check_outside_table(before, after, layer, mode);
 
     // Back to the pristine block for the next input.

@@ -50,7 +50,7 @@ std::unique_ptr<LayoutBlock> fresh_block() {
 std::unique_ptr<LayoutBlock> load(const std::string& file_text) {
     auto block = fresh_block();
     FilledLayers filled;
-    load_all_layers(decode_utf8(file_text), *block, filled);
+    load_all_layers(decode_utf8(file_text), *block, filled, initial_row_table);
     return block;
 }
 
@@ -157,8 +157,11 @@ TEST(LayerLoaderTest, NumberedLayersReadOnceUpToTheHighestReference) {
         {"reference above 50 is no reference", {{0, 51}}, 0},
     };
     for (const Case& c : cases) {
-        auto block = load(layered_file(c.refs, 10));
-        EXPECT_EQ(highest_layer, c.highest) << c.rule;
+        auto block = fresh_block();
+        FilledLayers filled;
+        const int highest = load_all_layers(decode_utf8(layered_file(c.refs, 10)), *block, filled,
+                                            initial_row_table);
+        EXPECT_EQ(highest, c.highest) << c.rule;
         EXPECT_EQ(block->load_layer, c.highest) << c.rule;
         for (int layer = 0; layer <= 10; ++layer) {
             // Read once: the code of "あ" and one code per stored reference of that layer.
@@ -192,8 +195,9 @@ TEST(LayerLoaderTest, ReferenceToLayer50ReadsAll612Sections) {
             text += layer == 0 ? "50あ,\n" : "あ,\n";
         }
     }
-    auto block = load(text);
-    EXPECT_EQ(highest_layer, max_layer);
+    auto block = fresh_block();
+    FilledLayers filled;
+    EXPECT_EQ(load_all_layers(decode_utf8(text), *block, filled, initial_row_table), max_layer);
     for (int layer = 0; layer <= max_layer; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
             EXPECT_EQ(cell(*block, layer, mode, 0).count, layer == 0 ? 2u : 1u)
@@ -226,9 +230,9 @@ TEST(LayerLoaderTest, LoadClearsCountsAndFlagsOfThePreviousLayout) {
         }
     }
     std::memset(block->mode_defined, 1, sizeof block->mode_defined);
-    highest_layer = 9;
     FilledLayers adopted;
-    load_all_layers(decode_utf8("not a layout file at all"), *block, adopted);
+    const int highest = load_all_layers(decode_utf8("not a layout file at all"), *block, adopted,
+                                        initial_row_table);
     for (int layer = 0; layer < layer_count; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
             for (int key = 0; key < key_count; ++key) {
@@ -238,7 +242,7 @@ TEST(LayerLoaderTest, LoadClearsCountsAndFlagsOfThePreviousLayout) {
         }
     }
     EXPECT_EQ(flags_of(*block), Flags{});
-    EXPECT_EQ(highest_layer, 0);
+    EXPECT_EQ(highest, 0);
 }
 
 std::string read_text_file(const std::string& path) {
@@ -251,9 +255,9 @@ TEST(LayerLoaderTest, TwoLoadsInARowGiveTheSameBlock) {
         "[シフト無し]\nあ,2い,う\n[右親指シフト]\nか,き\n[2ローマ字シフト無し]\nｋａ\n");
     auto first = fresh_block();
     FilledLayers filled;
-    load_all_layers(file, *first, filled);
+    load_all_layers(file, *first, filled, initial_row_table);
     auto second = std::make_unique<LayoutBlock>(*first);
-    load_all_layers(file, *second, filled);
+    load_all_layers(file, *second, filled, initial_row_table);
     EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LayoutBlock)), 0);
 }
 
@@ -266,7 +270,7 @@ TEST(LayerLoaderTest, AFreshSectionHasOnlyTheFilledCellsWritten) {
     cell(*block, 0, 1, 0).count = 7; // in a section the file lacks
     cell(*block, 1, 0, 0).count = 7; // in a layer the load does not read
     FilledLayers filled = fresh_section_layers;
-    load_all_layers(file, *block, filled);
+    load_all_layers(file, *block, filled, initial_row_table);
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 1u);
     EXPECT_EQ(cell(*block, 0, 0, 1).count, 2u);
     EXPECT_EQ(cell(*block, 2, 0, 1).count, 1u);
@@ -276,7 +280,7 @@ TEST(LayerLoaderTest, AFreshSectionHasOnlyTheFilledCellsWritten) {
     EXPECT_EQ(filled.below, 3);
 
     // From then on the layers it filled are cleared again before each load.
-    load_all_layers(decode_utf8("[シフト無し]\nかき\n"), *block, filled);
+    load_all_layers(decode_utf8("[シフト無し]\nかき\n"), *block, filled, initial_row_table);
     EXPECT_EQ(cell(*block, 0, 0, 0).count, 2u);
     EXPECT_EQ(cell(*block, 0, 0, 1).count, 0u);
     EXPECT_EQ(cell(*block, 2, 0, 1).count, 0u);
@@ -294,14 +298,13 @@ TEST(LayerLoaderTest, AReportLeavesTheBlockAsWithout) {
     const SectionFile file = decode_utf8(file_text);
     auto without = fresh_block();
     FilledLayers without_filled;
-    load_all_layers(file, *without, without_filled);
-    const int highest_without = highest_layer;
+    const int highest_without = load_all_layers(file, *without, without_filled, initial_row_table);
     auto with = fresh_block();
     LoadReport report;
     FilledLayers with_filled;
-    load_all_layers(file, *with, with_filled, &report);
+    const int highest_with = load_all_layers(file, *with, with_filled, initial_row_table, &report);
     EXPECT_EQ(std::memcmp(without.get(), with.get(), sizeof(LayoutBlock)), 0);
-    EXPECT_EQ(highest_layer, highest_without);
+    EXPECT_EQ(highest_with, highest_without);
     EXPECT_EQ(report.sections.size(), 4u * mode_count) << "layers 0 to 3, twelve sections each";
     EXPECT_FALSE(report.findings.empty());
 }
@@ -377,7 +380,7 @@ TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
         decode_utf8("[シフト無し]\n1" + long_kana + "\n[1シフト無し]\n" + long_kana +
                     "\n[1右親指シフト]\n" + long_kana + "\n");
     FilledLayers previous_filled;
-    load_all_layers(previous_file, *previous, previous_filled);
+    load_all_layers(previous_file, *previous, previous_filled, initial_row_table);
     for (std::size_t n = 0; n < bodies.size(); ++n) {
         const SectionFile file = decode_utf8("[シフト無し]\n1,い\n[1シフト無し]\n" + bodies[n] +
                                              "\n[1右親指シフト]\n" + bodies[n]);
@@ -387,8 +390,8 @@ TEST(LayerLoaderTest, SectionsLoadAsTheLinesASectionReadDelivers) {
         const auto load_into_previous = [&](const SectionFile& loaded, LoadReport* report) {
             auto block = std::make_unique<LayoutBlock>(*previous);
             FilledLayers filled = previous_filled;
-            load_all_layers(loaded, *block, filled, report);
-            return std::pair{std::move(block), highest_layer};
+            const int highest = load_all_layers(loaded, *block, filled, initial_row_table, report);
+            return std::pair{std::move(block), highest};
         };
         LoadReport report;
         const auto [from_file, highest_from_file] = load_into_previous(file, nullptr);
@@ -428,9 +431,9 @@ TEST(LayerLoaderTest, AlternatingLayerCountsGiveWhatClearingEverythingGives) {
         const SectionFile file = decode_utf8(steps[n].first);
         auto cleared_first = std::make_unique<LayoutBlock>(*block);
         FilledLayers adopted;
-        load_all_layers(file, *cleared_first, adopted);
-        load_all_layers(file, *block, filled);
-        ASSERT_EQ(highest_layer, steps[n].second) << "step " << n;
+        load_all_layers(file, *cleared_first, adopted, initial_row_table);
+        ASSERT_EQ(load_all_layers(file, *block, filled, initial_row_table), steps[n].second)
+            << "step " << n;
         EXPECT_EQ(filled.below, steps[n].second + 1) << "step " << n;
         EXPECT_EQ(std::memcmp(block.get(), cleared_first.get(), sizeof(LayoutBlock)), 0)
             << "step " << n;
@@ -447,7 +450,7 @@ TEST(LayerLoaderTest, FirstLoadOfABlockClearsEveryLayer) {
         }
     }
     FilledLayers filled;
-    load_all_layers(decode_utf8("[シフト無し]\nあ,い\n"), *block, filled);
+    load_all_layers(decode_utf8("[シフト無し]\nあ,い\n"), *block, filled, initial_row_table);
     for (int layer = 0; layer < layer_count; ++layer) {
         for (int mode = 0; mode < mode_count; ++mode) {
             ASSERT_EQ(cell(*block, layer, mode, 5).count, 0u) << "layer " << layer;
@@ -463,7 +466,7 @@ TEST(LayerLoaderTest, ShippedNicolaLayout) {
     }
     auto block = fresh_block();
     FilledLayers filled;
-    load_all_layers(decode_utf8(text), *block, filled);
+    load_all_layers(decode_utf8(text), *block, filled, initial_row_table);
     constexpr int key_a = 24; // home row, first key
     constexpr int key_w = 13; // upper row, second key
     const KeyEntry& u = cell(*block, 0, 0, key_a);

@@ -144,7 +144,6 @@ TEST_F(LayoutLoaderTest, FileThatCannotBeLoadedLeavesTheBlockAsItWas) {
         ASSERT_EQ(load_layout_file(to_utf16(scratch + L"good.hot"), *block).result,
                   LoadResult::loaded);
         ASSERT_EQ(cell(*block, 2, 2, 0).count, 1u) << "the previous layout is loaded";
-        const std::int32_t highest_before = highest_layer;
         auto before = std::make_unique<LayoutBlock>(*block);
 
         const LoadOutcome outcome = load_layout_file(to_utf16(c.path), *block);
@@ -153,7 +152,6 @@ TEST_F(LayoutLoaderTest, FileThatCannotBeLoadedLeavesTheBlockAsItWas) {
         EXPECT_EQ(layout_field(), to_utf16(scratch + L"good.hot")) << c.rule << ": the path stays";
         EXPECT_EQ(std::memcmp(before.get(), block.get(), sizeof(LayoutBlock)), 0)
             << c.rule << ": the tables, flags and working fields stay";
-        EXPECT_EQ(highest_layer, highest_before) << c.rule;
     }
     CloseHandle(held);
 }

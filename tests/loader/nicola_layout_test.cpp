@@ -104,11 +104,9 @@ TEST(NicolaLayout, EverySectionGivesTheArrangement) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode << " from key " << row.first_key);
         auto block = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block);
-        block->load_layer = 0;
-        block->load_mode = row.mode;
-        highest_layer = 0;
         SectionLines lines = section_lines(file, row.section, section_buffer_units);
-        parse_section(lines, *block, row_keys(row_table));
+        const int highest =
+            parse_section(lines, *block, {0, row.mode}, row_keys(initial_row_table));
 
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             const int key = row.first_key + static_cast<int>(i);
@@ -121,7 +119,7 @@ TEST(NicolaLayout, EverySectionGivesTheArrangement) {
         // positions without a key stay empty; no layer is referenced.
         EXPECT_EQ(cell(*block, 0, row.mode, 36).count, 1u);
         EXPECT_EQ(cell(*block, 0, row.mode, no_key).count, 0u);
-        EXPECT_EQ(highest_layer, 0);
+        EXPECT_EQ(highest, 0);
     }
 }
 

@@ -101,19 +101,13 @@ constexpr int key_of_position[4][13] = {
 
 class SectionParser : public testing::Test {
   protected:
-    void SetUp() override {
-        saved_rows_ = row_table;
-        fill_scan_to_key(*block_);
-        highest_layer = 0;
-    }
-    void TearDown() override { row_table = saved_rows_; }
+    void SetUp() override { fill_scan_to_key(*block_); }
 
-    void parse(const std::vector<std::u16string>& lines, int layer = 0, int mode = 0) {
-        block_->load_layer = layer;
-        block_->load_mode = mode;
+    // Returns the highest layer the section refers to.
+    int parse(const std::vector<std::u16string>& lines, int layer = 0, int mode = 0) {
         const SectionFile file = file_with_section(lines);
         SectionLines section = section_lines(file, u"s", section_buffer_units);
-        parse_section(section, *block_, row_keys(row_table));
+        return parse_section(section, *block_, {layer, mode}, row_keys(rows_));
     }
 
     Codes cell_codes(int key, int layer = 0, int mode = 0) const {
@@ -122,9 +116,7 @@ class SectionParser : public testing::Test {
     }
 
     std::unique_ptr<LayoutBlock> block_ = std::make_unique<LayoutBlock>();
-
-  private:
-    RowTable saved_rows_{};
+    RowTable rows_ = initial_row_table;
 };
 
 TEST_F(SectionParser, WorkedExampleInAnyLayerAndMode) {
@@ -136,14 +128,13 @@ TEST_F(SectionParser, WorkedExampleInAnyLayerAndMode) {
         SCOPED_TRACE(testing::Message() << "layer " << table.layer << " mode " << table.mode);
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
-        highest_layer = 0;
 
-        parse({u"あ,い,3か"}, table.layer, table.mode);
+        const int highest = parse({u"あ,い,3か"}, table.layer, table.mode);
 
         EXPECT_EQ(cell_codes(0, table.layer, table.mode), (Codes{0x11}));
         EXPECT_EQ(cell_codes(1, table.layer, table.mode), (Codes{0x12}));
         EXPECT_EQ(cell_codes(2, table.layer, table.mode), (Codes{0xC2, 0x16}));
-        EXPECT_EQ(highest_layer, 3);
+        EXPECT_EQ(highest, 3);
         EXPECT_EQ(block_->load_key, 2);
         // Nothing else in the block holds a code.
         int filled = 0;
@@ -249,8 +240,7 @@ TEST_F(SectionParser, SharedKeyFollowsTheRowTable) {
     for (const Keyboard& keyboard : keyboards) {
         SCOPED_TRACE(testing::Message()
                      << "keyboard type " << keyboard.type << " subtype " << keyboard.subtype);
-        row_table = initial_row_table;
-        adjust_row_table(row_table, keyboard.type, keyboard.subtype);
+        rows_ = row_table_for(keyboard.type, keyboard.subtype);
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
         parse(lines);
@@ -318,10 +308,9 @@ TEST_F(SectionParser, CellsHoldAtMostFiftyCodes) {
         SCOPED_TRACE(cap_case.rule);
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
-        highest_layer = 0;
-        parse(cap_case.lines);
+        const int highest = parse(cap_case.lines);
         EXPECT_EQ(cell_codes(cap_case.key), cap_case.codes);
-        EXPECT_EQ(highest_layer, cap_case.highest);
+        EXPECT_EQ(highest, cap_case.highest);
     }
 }
 
@@ -337,28 +326,28 @@ TEST_F(SectionParser, CodesAreAppendedAfterTheOnesACellHolds) {
 
 struct NumberCase {
     std::u16string item;
-    int highest_before;
     Codes codes;
-    int highest_after;
+    int highest; // the highest layer the section refers to
 };
 
 const NumberCase number_cases[] = {
-    {u"0", 0, {0xBF}, 0},
-    {u"50", 0, {0xF1}, 50},
-    {u"51", 0, {}, 0},
-    {u"051", 0, {}, 0},
-    {u"050", 0, {0xF1}, 50},
-    {u"007", 0, {0xC6}, 7},
-    {u"12", 0, {0xCB}, 12},
-    {u"1 2", 0, {0xC0, 0xC1}, 2},
-    {u"3か5", 0, {0xC2, 0x16, 0xC4}, 5},
-    {u"3", 10, {0xC2}, 10},
-    {u"2147483647", 0, {}, 0},
-    {u"2147483648", 0, {}, 0},
-    {u"9999999999あ", 0, {0x11}, 0},
-    {u"99999999999999999999999999999999い4", 0, {0x12, 0xC3}, 4},
-    {u"00000000000000000000000000000009", 0, {0xC8}, 9},
-    {u"１２", 0, {0x6A, 0x6B}, 0},
+    {u"0", {0xBF}, 0},
+    {u"50", {0xF1}, 50},
+    {u"51", {}, 0},
+    {u"051", {}, 0},
+    {u"050", {0xF1}, 50},
+    {u"007", {0xC6}, 7},
+    {u"12", {0xCB}, 12},
+    {u"1 2", {0xC0, 0xC1}, 2},
+    {u"3か5", {0xC2, 0x16, 0xC4}, 5},
+    {u"3", {0xC2}, 3},
+    {u"5 3", {0xC4, 0xC2}, 5},
+    {u"2147483647", {}, 0},
+    {u"2147483648", {}, 0},
+    {u"9999999999あ", {0x11}, 0},
+    {u"99999999999999999999999999999999い4", {0x12, 0xC3}, 4},
+    {u"00000000000000000000000000000009", {0xC8}, 9},
+    {u"１２", {0x6A, 0x6B}, 0},
 };
 
 TEST_F(SectionParser, DigitRunsAreLayerReferences) {
@@ -366,10 +355,9 @@ TEST_F(SectionParser, DigitRunsAreLayerReferences) {
         SCOPED_TRACE(utf8(number.item));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
-        highest_layer = number.highest_before;
-        parse({u"無無," + number.item});
+        const int highest = parse({u"無無," + number.item});
         EXPECT_EQ(cell_codes(1), number.codes);
-        EXPECT_EQ(highest_layer, number.highest_after);
+        EXPECT_EQ(highest, number.highest);
     }
 }
 
@@ -381,46 +369,33 @@ TEST_F(SectionParser, CharactersWithoutCodeAddNothing) {
         SCOPED_TRACE(utf8(std::u16string(1, character)));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
-        parse({std::u16string(u"あ") + character + u"い"});
+        EXPECT_EQ(parse({std::u16string(u"あ") + character + u"い"}), 0);
         EXPECT_EQ(cell_codes(0), (Codes{0x11, 0x12}));
-        EXPECT_EQ(highest_layer, 0);
     }
 }
 
 // Any program of the user's session can write the block: the working fields and the tables the
-// parser could read back from it may hold anything. A table outside the block stores nothing,
-// keys come from the program's own table, and a count beyond 50 takes no code.
+// parser could read back from it may hold anything. The table filled is the one the loader
+// names, keys come from the program's own table, and a count beyond 50 takes no code.
 TEST_F(SectionParser, WorkingFieldsAndTablesInTheBlockAreNotTrusted) {
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-    struct Table {
-        std::int32_t layer;
-        std::int32_t mode;
-    };
-    for (const Table table : {Table{-1, 0}, Table{51, 0}, Table{lowest, 0}, Table{highest, 0},
-                              Table{0, -1}, Table{0, 12}, Table{50, highest}}) {
-        SCOPED_TRACE(testing::Message() << "layer " << table.layer << " mode " << table.mode);
-        auto before = std::make_unique<LayoutBlock>(*block_);
-        parse({u"あ,い,3か"}, table.layer, table.mode);
-        before->load_layer = table.layer;
-        before->load_mode = table.mode;
-        EXPECT_EQ(std::memcmp(before.get(), block_.get(), sizeof(LayoutBlock)), 0)
-            << "the section is passed over";
-        EXPECT_EQ(highest_layer, 0);
-    }
-
+    block_->load_layer = highest;
+    block_->load_mode = lowest;
     for (std::int32_t& key : block_->scan_to_key) {
         key = highest;
     }
     block_->load_key = lowest;
     KeyEntry& third = cell(*block_, 0, 0, 2);
     third.count = 0xFFFFFFFFu;
-    parse({u"あ,い,3か"});
+    const int referenced = parse({u"あ,い,3か"});
     EXPECT_EQ(cell_codes(0), (Codes{0x11})) << "keys from the program's own table";
     EXPECT_EQ(cell_codes(1), (Codes{0x12}));
     EXPECT_EQ(third.count, 0xFFFFFFFFu) << "a count beyond 50 takes no code";
     EXPECT_EQ(block_->load_key, 2) << "load_key still shows the last item's key";
-    EXPECT_EQ(highest_layer, 3);
+    EXPECT_EQ(block_->load_layer, highest) << "the working fields are not the parser's";
+    EXPECT_EQ(block_->load_mode, lowest);
+    EXPECT_EQ(referenced, 3);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Shows hotaru-tune's window beside the real resident program for scripts/screenshots.sh:
 // before typing, after a typist who holds the thumb key long has typed a passage and it was
-// analysed, and after the suggestion was applied. For each it creates NAME.ready in the folder
-// given as the argument and waits for NAME.done.
+// analysed (also with the window made larger), and after the suggestion was applied. For
+// each it creates NAME.ready in the folder given as the argument and waits for NAME.done.
 #include <windows.h>
 
 #include <iostream>
@@ -35,6 +35,15 @@ int show_tool(const std::filesystem::path& output) {
             return 1;
         }
         show_for_screenshot(output, L"tune_analysed");
+        // Made larger, the charts grow.
+        RECT frame{};
+        GetWindowRect(tool.window, &frame);
+        SetWindowPos(tool.window, nullptr, 0, 0, frame.right - frame.left + 300,
+                     frame.bottom - frame.top + 200, SWP_NOZORDER | SWP_NOMOVE);
+        pump_messages_for(500);
+        show_for_screenshot(output, L"tune_larger");
+        SetWindowPos(tool.window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOMOVE);
         press_button(tool.window, IDC_APPLY_SUGGESTION);
         wait_until([&] { return settings_value(*folder, L"thumb_shift_range") != L"50"; });
         pump_messages_for(500);
