@@ -55,7 +55,8 @@ struct LayoutBlock {
     std::uint8_t right_on;
     std::uint8_t left_repeat;
     std::uint8_t right_repeat;
-    std::uint8_t reserved_after_right_repeat[2];
+    std::uint8_t zero_delay; // 1: a character key types at its press, replaced if shifted later
+    std::uint8_t reserved_after_zero_delay;
     std::int32_t thumb_shift_range;
 };
 
@@ -80,6 +81,7 @@ static_assert(offsetof(LayoutBlock, left_on) == 0x19A60E);
 static_assert(offsetof(LayoutBlock, right_on) == 0x19A60F);
 static_assert(offsetof(LayoutBlock, left_repeat) == 0x19A610);
 static_assert(offsetof(LayoutBlock, right_repeat) == 0x19A611);
+static_assert(offsetof(LayoutBlock, zero_delay) == 0x19A612);
 static_assert(offsetof(LayoutBlock, thumb_shift_range) == 0x19A614);
 static_assert(sizeof(LayoutBlock) == 1'680'920);
 

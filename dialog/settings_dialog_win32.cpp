@@ -50,6 +50,9 @@ KeyControl control_of(std::size_t row) {
     if (name == u"thumb_shift_range") {
         return {&state.range_slider, ControlKind::slider};
     }
+    if (name == u"zero_delay") {
+        return {&state.zero_delay_box, ControlKind::check_box};
+    }
     for (std::size_t n = 0; n < option_box_keys.size(); ++n) {
         if (name == option_box_keys[n]) {
             return {&state.option_boxes[n], ControlKind::check_box};

@@ -55,6 +55,7 @@ struct SettingsDialogState {
     DialogItem option_boxes[6];
     DialogItem range_slider;
     DialogItem range_label;
+    DialogItem zero_delay_box;
     // What the dialog last showed for each key of the settings table, by row: the block's value
     // and the control's reading right after it was set (the check, the combo box's selection,
     // the slider's position, the edit's text). A control whose reading differs, or that

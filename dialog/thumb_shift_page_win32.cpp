@@ -1,4 +1,5 @@
-// The thumb-shift page: the two key combo boxes, the six option boxes and the range slider.
+// The thumb-shift page: the two key combo boxes, the six option boxes, the range slider and the
+// zero-delay box.
 #include "dialog/thumb_shift_page_win32.h"
 
 #include <commctrl.h>
@@ -35,6 +36,7 @@ void initialise_thumb_shift_page(HWND page) {
     send_item(state.range_slider, TBM_SETTICFREQ, 10, 0);
     send_item(state.range_slider, TBM_SETPAGESIZE, 0, 1);
     state.range_label = {page, IDC_RANGE_LABEL};
+    state.zero_delay_box = {page, IDC_ZERO_DELAY};
 }
 
 void update_range_label() {

@@ -44,6 +44,10 @@ enum class SpanPart : std::uint8_t {
 // The shift a pending character gets.
 enum class CharacterShift : std::uint8_t { unshifted, left_thumb, right_thumb };
 
+// What a romaji IME may hold after the output and the keys passed so far: a letter it may still
+// join with the next ones (a k that the next a turns into か), or nothing it could join.
+enum class RomajiTail : std::uint8_t { complete, letter_may_pend };
+
 inline constexpr int thumb_sides = 2; // 0 left, 1 right
 
 struct ConversionEngine {
@@ -75,6 +79,13 @@ struct ConversionEngine {
         // before: `certain` when that lies before the bound, else whatever the span gives then.
         std::uint32_t deadline = 0;
         CharacterShift certain = CharacterShift::unshifted;
+        // Zero-delay mode: the cell sent at the press, and how many characters it put in the
+        // field, which as many Backspaces erase if the decision picks another cell.
+        struct Provisional {
+            std::uint8_t mode = 0;
+            std::uint8_t characters = 0;
+        };
+        std::optional<Provisional> provisional;
         struct Overlap {
             SpanPart part = SpanPart::excluded;
             std::uint32_t start = 0;   // held: since when
@@ -94,6 +105,7 @@ struct ConversionEngine {
     std::uint32_t presses_numbered = 0; // every key's press, for Reaction::press
 
     int next_layer = 0; // the layer the next character key reads (a one-shot prefix)
+    RomajiTail romaji_tail = RomajiTail::complete;
 
     // The modifier keys held, followed from the events: one bit per physical key (left and
     // right Shift, Ctrl, Alt, Win), and the modifier bits synchronise_modifiers reported without
@@ -126,6 +138,8 @@ constexpr std::uint16_t vk_left_shift = 0xA0;
 constexpr std::uint16_t vk_right_shift = 0xA1;
 constexpr std::uint16_t scan_left_shift = 0x2A;
 constexpr std::uint16_t scan_right_shift = 0x36;
+constexpr std::uint16_t vk_backspace = 0x08;
+constexpr std::uint16_t scan_backspace = 0x0E;
 
 constexpr int left = 0;
 constexpr int right = 1;
@@ -400,9 +414,52 @@ void push_shift_keys(ConversionEngine& engine, std::uint8_t modifiers, Stroke::K
     }
 }
 
+// How many kana a romaji IME composes of a cell's output, when it composes them all: kana
+// (spelled so that no letter stays pending: ん doubled, っ and the small kana with l) and lower-
+// case letters and punctuation that spell whole kana, such as a layout's ka. None when a letter
+// would stay pending, or for anything else (゛ and ゜, which go as characters; keys; layers).
+std::optional<int> romaji_characters(const KeyEntry& entry) {
+    char letters[4] = {};
+    std::size_t pending = 0;
+    int characters = 0;
+    for (const OutputCode code : valid_codes(entry)) {
+        switch (code_kind(code)) {
+        case CodeKind::none:
+            continue;
+        case CodeKind::kana:
+            if (kana_romaji(code) == nullptr || pending != 0) {
+                return std::nullopt;
+            }
+            ++characters;
+            continue;
+        case CodeKind::ascii:
+            break;
+        case CodeKind::special_key:
+        case CodeKind::layer_reference:
+            return std::nullopt;
+        }
+        if (pending == std::size(letters)) {
+            return std::nullopt;
+        }
+        letters[pending++] = static_cast<char>(ascii_character(code));
+        switch (match_romaji({letters, pending})) {
+        case RomajiMatch::kana:
+            ++characters;
+            pending = 0;
+            break;
+        case RomajiMatch::beginning:
+            break;
+        case RomajiMatch::none:
+            return std::nullopt;
+        }
+    }
+    return pending == 0 ? std::optional<int>(characters) : std::nullopt;
+}
+
 // Sends the codes of one cell; a layer reference among them sets the next key's layer.
 void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode input_mode) {
-    const std::span<const OutputCode> codes = valid_codes(cell(*engine.block, layer, mode, key));
+    const KeyEntry& entry = cell(*engine.block, layer, mode, key);
+    const std::span<const OutputCode> codes = valid_codes(entry);
     const std::size_t start = engine.output_size;
     const std::uint8_t modifiers = held_modifiers(engine);
     push_shift_keys(engine, modifiers, Stroke::Kind::key_up);
@@ -419,6 +476,10 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
         return;
     }
     push_shift_keys(engine, modifiers, Stroke::Kind::key_down);
+    if (input_mode == InputMode::romaji_input) {
+        engine.romaji_tail =
+            romaji_characters(entry) ? RomajiTail::complete : RomajiTail::letter_may_pend;
+    }
 }
 
 void emit_held(ConversionEngine& engine, const HeldKey& held) {
@@ -430,6 +491,70 @@ void note_decision(ConversionEngine& engine, std::uint32_t press, const HeldKey&
     if (engine.decision_count < engine.decisions.size()) {
         engine.decisions[engine.decision_count++] = {press, held.layer, held.mode, held.key};
     }
+}
+
+// --- Zero-delay output. ---
+
+// How many characters the field shows for the output of a cell in `mode`, when each Backspace
+// is sure to take away one of them: in a field without IME one per UTF-16 unit (every code
+// types one); through a kana IME one per kana (a voiced kana's two keys make one character);
+// through a romaji IME one per kana it composes. None for a cell that sends a key or refers to
+// a layer, for ASCII through a kana IME (it gets them as characters), for ゛ and ゜ through an
+// IME (it joins them to the kana before), and for romaji while the IME may hold a letter that
+// the cell's first letters would join.
+std::optional<int> field_characters(const ConversionEngine& engine, const KeyEntry& entry,
+                                    InputMode mode) {
+    if (mode == InputMode::romaji_input) {
+        if (engine.romaji_tail == RomajiTail::letter_may_pend) {
+            return std::nullopt;
+        }
+        return romaji_characters(entry);
+    }
+    int characters = 0;
+    for (const OutputCode code : valid_codes(entry)) {
+        switch (code_kind(code)) {
+        case CodeKind::none:
+            continue;
+        case CodeKind::kana:
+            if (mode == InputMode::kana_input && is_sound_mark_code(code)) {
+                return std::nullopt;
+            }
+            break;
+        case CodeKind::ascii:
+            if (mode == InputMode::kana_input) {
+                return std::nullopt;
+            }
+            break;
+        case CodeKind::special_key:
+        case CodeKind::layer_reference:
+            return std::nullopt;
+        }
+        ++characters;
+    }
+    return characters;
+}
+
+// Backspaces for `characters` characters, sent before the output from `position` on.
+void insert_erasure(ConversionEngine& engine, std::size_t position, int characters) {
+    const std::size_t end = engine.output_size;
+    for (int i = 0; i < characters; ++i) {
+        push_key(engine, vk_backspace, scan_backspace);
+    }
+    const auto output = engine.output.begin();
+    std::rotate(output + static_cast<std::ptrdiff_t>(position),
+                output + static_cast<std::ptrdiff_t>(end),
+                output + static_cast<std::ptrdiff_t>(engine.output_size));
+}
+
+// A key-down that reaches the application unconverted: a letter, or a character nobody can
+// tell, may stay pending in a romaji IME.
+void follow_passed_press(ConversionEngine& engine, const KeyEvent& event) {
+    if (!event.down || is_modifier(event)) {
+        return;
+    }
+    const bool letter = (event.virtual_key >= 'A' && event.virtual_key <= 'Z') ||
+                        event.virtual_key == 0 || event.virtual_key == vk_packet;
+    engine.romaji_tail = letter ? RomajiTail::letter_may_pend : RomajiTail::complete;
 }
 
 // --- Thumb keys. ---
@@ -539,6 +664,12 @@ int winner_side(CharacterShift shift) {
         return right;
     }
     return -1;
+}
+
+// The shift mode of the pending character's group that `shift` picks.
+std::uint8_t shifted_mode(int group, CharacterShift shift) {
+    const int winner = winner_side(shift);
+    return static_cast<std::uint8_t>(group * modes_per_group + (winner < 0 ? 0 : 1 + winner));
 }
 
 // How long the thumb key of `overlap` is held together with the character when the span ends
@@ -670,14 +801,16 @@ void update_deadline(ConversionEngine& engine) {
 }
 
 // Sends the pending character as `shift` decides, with the thumb keys released during its span
-// that it did not take: struck alone, in the order of the presses.
+// that it did not take: struck alone, in the order of the presses. A cell sent at the press
+// stays when the decision sends the same cell with nothing before it; otherwise Backspaces erase
+// it first.
 void decide(ConversionEngine& engine, CharacterShift shift) {
     const PendingCharacter pending = engine.pending;
     engine.pending.kind = Pending::nothing;
     const int winner = winner_side(shift);
     HeldKey& held = engine.held[pending.slot];
-    held.mode =
-        static_cast<std::uint8_t>(pending.group * modes_per_group + (winner < 0 ? 0 : 1 + winner));
+    held.mode = shifted_mode(pending.group, shift);
+    const std::size_t decided_output = engine.output_size;
     auto struck_alone = [&](int side) {
         return side != winner && engine.thumbs[side].phase == ThumbPhase::awaiting_character;
     };
@@ -693,7 +826,15 @@ void decide(ConversionEngine& engine, CharacterShift shift) {
         }
     }
     note_decision(engine, pending.press, held);
-    emit_held(engine, held);
+    const std::optional<PendingCharacter::Provisional>& provisional = pending.provisional;
+    const bool kept =
+        provisional && provisional->mode == held.mode && engine.output_size == decided_output;
+    if (provisional && !kept) {
+        insert_erasure(engine, decided_output, provisional->characters);
+    }
+    if (!kept) {
+        emit_held(engine, held);
+    }
     for (int side : order) {
         if (struck_alone(side)) {
             strike(side);
@@ -732,6 +873,24 @@ void reconsider(ConversionEngine& engine, std::uint32_t now) {
     expire(engine, now);
 }
 
+// Zero-delay mode: a character still pending after its press sends at once the cell that the
+// keys held now select (as if its span ended here), when that output can be erased exactly.
+void send_provisional(ConversionEngine& engine) {
+    PendingCharacter& pending = engine.pending;
+    if (engine.block->zero_delay == 0 || pending.kind != Pending::character) {
+        return;
+    }
+    HeldKey held = engine.held[pending.slot];
+    held.mode = shifted_mode(pending.group, shift_at_end(engine, 0));
+    const std::optional<int> characters = field_characters(
+        engine, cell(*engine.block, held.layer, held.mode, held.key), held.input_mode);
+    if (!characters) {
+        return;
+    }
+    emit_held(engine, held);
+    pending.provisional = {held.mode, static_cast<std::uint8_t>(*characters)};
+}
+
 // --- Events. ---
 
 void begin(ConversionEngine& engine) {
@@ -763,6 +922,7 @@ Reaction finish(ConversionEngine& engine, const KeyEvent* event, Disposition dis
 Reaction press_other(ConversionEngine& engine, const KeyEvent& event, int slot) {
     resolve_pending(engine, event.time);
     end_thumb_strokes(engine, -1);
+    follow_passed_press(engine, event);
     if (!is_modifier(event)) {
         engine.next_layer = 0;
     }
@@ -851,6 +1011,7 @@ Reaction press_character(ConversionEngine& engine, const KeyEvent& event, int sl
         pending.thumbs[side].part = span_part(block, side, engine.thumbs[side].phase);
     }
     reconsider(engine, event.time);
+    send_provisional(engine);
     return finish(engine, &event, Disposition::swallow);
 }
 
@@ -886,6 +1047,7 @@ Reaction repeat_key(ConversionEngine& engine, const KeyEvent& event, const Input
     switch (held.role) {
     case Role::none:
     case Role::passed:
+        follow_passed_press(engine, event);
         return finish(engine, &event, Disposition::pass);
     case Role::converted:
         if (engine.pending.kind == Pending::character && engine.pending.slot == slot) {
@@ -971,6 +1133,7 @@ Reaction release_key(ConversionEngine& engine, const KeyEvent& event, int slot) 
 
 Reaction convert_key(ConversionEngine& engine, const KeyEvent& event, const InputContext& context) {
     if (engine.block == nullptr || event.virtual_key == vk_packet) {
+        follow_passed_press(engine, event);
         return finish(engine, nullptr, Disposition::pass);
     }
     expire(engine, event.time);
@@ -1061,6 +1224,10 @@ EngineHandle make_engine(const LayoutBlock* block, const TypingLayout& layout) {
     return engine;
 }
 
+void focus_moved(ConversionEngine& engine) {
+    engine.pending.provisional.reset();
+}
+
 void use_block(ConversionEngine& engine, const LayoutBlock* block) {
     engine.block = block;
 }
@@ -1086,6 +1253,7 @@ void reset_engine(ConversionEngine& engine) {
     engine.press_counter = 0;
     engine.presses_numbered = 0;
     engine.next_layer = 0;
+    engine.romaji_tail = RomajiTail::complete;
     engine.modifier_keys = 0;
     engine.unsided_modifiers = 0;
     engine.ledger = {};

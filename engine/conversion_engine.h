@@ -105,7 +105,8 @@ inline constexpr std::size_t max_decisions = 2;
 // What the caller does: send `output` in order, then pass or swallow the event, and keep the
 // engine's one timer: call handle_timer at `deadline`; no deadline, no timer. `press` numbers a
 // key event that is a key's press (not its auto-repeat or key-up), counting from 1 since the
-// engine was made or reset; `decisions` name the cells whose output `output` holds, in order.
+// engine was made or reset; `decisions` name the cells whose output `output` holds, in order
+// (in zero-delay mode a decision that keeps the cell its press sent holds none of it).
 struct Reaction {
     Disposition disposition = Disposition::pass;
     std::span<const Stroke> output;
@@ -115,7 +116,9 @@ struct Reaction {
 };
 
 // Two output cells' worth of the longest conversion (50 codes of three shifted romaji
-// letters, Shift lifted around them), the thumb keys' own keys and a replayed event.
+// letters, Shift lifted around them), the thumb keys' own keys and a replayed event; in
+// zero-delay mode one of the two is a character cell sent at a press (at most 50 kana of two
+// shifted kana keys), and the Backspaces that erase one.
 inline constexpr std::size_t max_output_strokes = 1280;
 
 // Key slots: scan codes 1..255, plain and extended.
@@ -165,6 +168,11 @@ Reaction handle_timer(ConversionEngine& engine, std::uint32_t now);
 // key the output holds down. Keys still held keep their roles, so their key-ups are still swallowed
 // or passed as their key-downs were.
 Reaction resolve_all(ConversionEngine& engine, std::uint32_t now);
+
+// The output goes to another window from now on (the focus moved): a character sent at its
+// press in zero-delay mode stays in the window that had the focus, no Backspace follows it
+// there, and its decision goes out in full. Called before resolve_all.
+void focus_moved(ConversionEngine& engine);
 
 // Forgets every key and decision: the state of a freshly installed hook. The block and the
 // typing layout stay.

@@ -90,8 +90,6 @@ constexpr std::array<KanaKey, 0x3F> jis_keys_by_code{{
 }};
 
 constexpr OutputCode code_u = 0x13;
-constexpr OutputCode code_voiced_mark = 0x3E;
-constexpr OutputCode code_semi_voiced_mark = 0x3F;
 constexpr OutputCode first_voiced_code = 0x40;
 constexpr OutputCode first_semi_voiced_code = 0x54;
 constexpr OutputCode code_ka = 0x16; // か..と: the bases of が..ど
@@ -108,6 +106,23 @@ const char* kana_romaji(OutputCode code) {
     return code_kind(code) == CodeKind::kana ? romaji_by_code[code - first_kana_code] : nullptr;
 }
 
+RomajiMatch match_romaji(std::string_view letters) {
+    RomajiMatch match = RomajiMatch::none;
+    for (const char* romaji : romaji_by_code) {
+        if (romaji == nullptr) {
+            continue;
+        }
+        const std::string_view spelling = romaji;
+        if (spelling == letters) {
+            return RomajiMatch::kana;
+        }
+        if (spelling.starts_with(letters)) {
+            match = RomajiMatch::beginning;
+        }
+    }
+    return match;
+}
+
 int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
     if (code_kind(code) != CodeKind::kana) {
         return 0;
@@ -117,14 +132,14 @@ int jis_kana_keys(OutputCode code, JisKanaKey (&keys)[2]) {
         return 1;
     }
     OutputCode base = code_u;
-    OutputCode mark = code_voiced_mark;
+    OutputCode mark = voiced_mark_code;
     if (code < first_voiced_code + 15) {
         base = static_cast<OutputCode>(code_ka + (code - first_voiced_code));
     } else if (code < first_semi_voiced_code) {
         base = static_cast<OutputCode>(code_ha + (code - first_voiced_code - 15));
     } else if (code < last_kana_code) { // ヴ, the last, is う + ゛
         base = static_cast<OutputCode>(code_ha + (code - first_semi_voiced_code));
-        mark = code_semi_voiced_mark;
+        mark = semi_voiced_mark_code;
     }
     keys[0] = key_of(base);
     keys[1] = key_of(mark);

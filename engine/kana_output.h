@@ -4,13 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "block/output_code.h"
 
 namespace hotaru {
 
+// ゛ and ゜ on their own: an IME joins them to the kana before them.
+inline constexpr OutputCode voiced_mark_code = 0x3E;
+inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
+
+constexpr bool is_sound_mark_code(OutputCode code) {
+    return code == voiced_mark_code || code == semi_voiced_mark_code;
+}
+
 // The romaji an IME turns into the kana, in lower-case ASCII; null for ゛ and ゜, which have none.
 const char* kana_romaji(OutputCode code);
+
+// How letters typed into a romaji IME stand against the romaji above: they spell a kana (the IME
+// turns them into it at the last letter), begin one (the IME holds them), or neither.
+enum class RomajiMatch : std::uint8_t { kana, beginning, none };
+RomajiMatch match_romaji(std::string_view letters);
 
 // One key of the JIS kana arrangement: its scan code, its virtual-key code on a JIS keyboard and
 // whether Shift is needed (the small kana and the punctuation).

@@ -243,6 +243,7 @@ void follow_focus(const FocusSnapshot& snapshot) {
     }
     seen_focus_serial = snapshot.focus_serial;
     refused_injection = Injection::allowed;
+    focus_moved(engine);
     carry_out(resolve_all(engine, GetTickCount()));
     synchronise_modifiers(engine, held_modifiers());
 }

@@ -40,6 +40,7 @@
 #define IDC_RIGHT_REPEAT 1015
 #define IDC_RANGE_LABEL 1001
 #define IDC_RANGE_SLIDER 32783
+#define IDC_ZERO_DELAY 1016
 
 // The main window's tray notification message (WM_APP + 1).
 #define WM_TRAY_NOTIFY 0x8001

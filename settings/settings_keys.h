@@ -49,6 +49,7 @@ inline constexpr std::array setting_keys{
     SettingKey{u"right_repeat", SettingKind::flag, offsetof(LayoutBlock, right_repeat), 1, 0, 1},
     SettingKey{u"thumb_shift_range", SettingKind::number, offsetof(LayoutBlock, thumb_shift_range),
                50, 0, 100},
+    SettingKey{u"zero_delay", SettingKind::flag, offsetof(LayoutBlock, zero_delay), 0, 0, 1},
 };
 
 inline constexpr std::size_t setting_count = setting_keys.size();

@@ -166,9 +166,10 @@ void show_analysis() {
     const bool same = suggested.range == current.range &&
                       suggested.left_continuation == current.left_continuation &&
                       suggested.right_continuation == current.right_continuation;
-    if (same) {
-        text += L"\n今の設定のままで打てます。";
-    }
+    text += same ? L"\n今の設定のままで打てます。" : L"\n";
+    text += L"零遅延モードなら 100 字に " +
+            decimal_text(static_cast<int>(suggestion.replacements_per_100_kana + 0.5)) +
+            L" 回、押した字が置き換わります。";
     set_text(IDC_SUGGESTION, text);
     EnableWindow(item(IDC_APPLY_SUGGESTION), same ? FALSE : TRUE);
 }

@@ -31,20 +31,33 @@ std::u16string typed_text(const LayoutBlock& layout, const CellDecision& decided
     return text;
 }
 
-// Plays the recording through the replay driver with `settings` in the block's fields, in a
-// kana-input context (the kana group converts). The engine numbers the presses and names the cell
-// each character press is decided as: those presses, in press order.
-std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
-                                   const ShiftSettings& settings) {
-    const auto loaded =
-        std::tuple{layout.thumb_shift_range, layout.left_continuation, layout.right_continuation};
+enum class ZeroDelay : std::uint8_t { off, on };
+
+// Plays the recording through the replay driver with `settings` and `zero_delay` in the block's
+// fields (put back afterwards), in a kana-input context (the kana group converts), handing each
+// step to `take`.
+template <typename Take>
+void replay_with(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                 const ShiftSettings& settings, ZeroDelay zero_delay, Take&& take) {
+    const auto loaded = std::tuple{layout.thumb_shift_range, layout.left_continuation,
+                                   layout.right_continuation, layout.zero_delay};
     layout.thumb_shift_range = settings.range;
     layout.left_continuation = settings.left_continuation ? 1 : 0;
     layout.right_continuation = settings.right_continuation ? 1 : 0;
+    layout.zero_delay = zero_delay == ZeroDelay::on ? 1 : 0;
     ReplayDriver driver = make_replay_driver(&layout);
+    replay(driver, recording, {InputMode::kana_input}, take);
+    std::tie(layout.thumb_shift_range, layout.left_continuation, layout.right_continuation,
+             layout.zero_delay) = loaded;
+}
+
+// The engine numbers the presses and names the cell each character press is decided as: those
+// presses, in press order, for the recording replayed at `settings`.
+std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                   const ShiftSettings& settings) {
     std::vector<std::size_t> event_of_press; // by press number, from 1
     std::vector<Press> presses;
-    replay(driver, recording, {InputMode::kana_input}, [&](const ReplayStep& step) {
+    replay_with(layout, recording, settings, ZeroDelay::off, [&](const ReplayStep& step) {
         if (step.reaction.press) {
             event_of_press.push_back(static_cast<std::size_t>(step.event - recording.data()));
         }
@@ -53,8 +66,6 @@ std::vector<Press> decided_presses(LayoutBlock& layout, const std::vector<KeyEve
             presses.push_back({event_of_press[decided.press - 1], decided});
         }
     });
-    std::tie(layout.thumb_shift_range, layout.left_continuation, layout.right_continuation) =
-        loaded;
     return presses;
 }
 
@@ -373,6 +384,26 @@ Suggestion suggest(const std::array<std::array<int, range_count>, 2>& wrong_by_r
     return *best;
 }
 
+// How many kana zero-delay mode would replace, for the recording typed at `settings`: the
+// Backspaces it sends beyond those the same typing sends without the mode (a layout's own
+// Backspace key sends them in both).
+std::size_t zero_delay_replacements(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
+                                    const ShiftSettings& settings) {
+    constexpr std::uint16_t backspace_key = 0x08;
+    std::size_t backspaces[2] = {0, 0};
+    for (const ZeroDelay zero_delay : {ZeroDelay::off, ZeroDelay::on}) {
+        std::size_t& sent = backspaces[zero_delay == ZeroDelay::on ? 1 : 0];
+        replay_with(layout, recording, settings, zero_delay, [&](const ReplayStep& step) {
+            for (const Stroke& stroke : step.reaction.output) {
+                if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == backspace_key) {
+                    ++sent;
+                }
+            }
+        });
+    }
+    return backspaces[1] > backspaces[0] ? backspaces[1] - backspaces[0] : 0;
+}
+
 Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passage& passage,
                  const std::vector<KeyEvent>& recording) {
     Analysis analysis;
@@ -397,7 +428,12 @@ Analysis analyse(LayoutBlock& layout, const ShiftSettings& current, const Passag
         }
     }
     if (analysis.judged > 0) {
-        analysis.suggestion = suggest(analysis.wrong_by_range, current);
+        Suggestion suggestion = suggest(analysis.wrong_by_range, current);
+        const std::size_t replacements = zero_delay_replacements(
+            layout, recording, shift_settings(suggestion.range, suggestion.continuation));
+        suggestion.replacements_per_100_kana =
+            100.0 * static_cast<double>(replacements) / static_cast<double>(analysis.judged);
+        analysis.suggestion = suggestion;
     }
     return analysis;
 }

@@ -84,6 +84,9 @@ struct Suggestion {
     int band_low = 0; // the band: every range in it gives `wrong` wrong kana
     int band_high = 0;
     int wrong = 0;
+    // How often zero-delay mode would replace a kana it typed at the press, at this setting, per
+    // 100 kana judged.
+    double replacements_per_100_kana = 0;
 };
 
 struct Analysis {

@@ -291,6 +291,7 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     for (std::size_t n : {0, 1, 2, 4, 5}) {
         click_box(dialog.option_box(n));
     }
+    click_box(dialog.thumb_shift(IDC_ZERO_DELAY)); // 0 -> 1
     // The Down key in the left combo box's field chooses the next key: 無変換 -> スペース.
     const HWND left_key = dialog.thumb_shift(IDC_LEFT_KEY);
     post_key(find_descendant(left_key, L"Edit"), VK_DOWN);
@@ -322,6 +323,7 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
     EXPECT_EQ(block->right_thumb_shift, 3);
     EXPECT_EQ(option_fields(*block), (std::array<int, 6>{0, 0, 0, 1, 0, 0}));
     EXPECT_EQ(block->thumb_shift_range, 49);
+    EXPECT_EQ(block->zero_delay, 1);
     // The keys of the untouched controls stay missing: the file means their defaults.
     const struct {
         const wchar_t* key;
@@ -330,7 +332,8 @@ TEST(SettingsDialogEndToEnd, ApplyCopiesTheControlsEachTimeAndCancelKeepsWhatApp
         {L"layout", L"kana.hot"},      {L"key_repeat", L"0"},       {L"alphabet_kana", L"1"},
         {L"left_thumb_shift", L"3"},   {L"right_thumb_shift", L""}, {L"left_continuation", L"0"},
         {L"right_continuation", L"0"}, {L"left_on", L"0"},          {L"right_on", L""},
-        {L"left_repeat", L"0"},        {L"right_repeat", L"0"},     {L"thumb_shift_range", L"49"}};
+        {L"left_repeat", L"0"},        {L"right_repeat", L"0"},     {L"thumb_shift_range", L"49"},
+        {L"zero_delay", L"1"}};
     for (const auto& entry : saved) {
         EXPECT_EQ(settings_value(session.folder, entry.key), entry.value) << entry.key;
     }

@@ -218,6 +218,9 @@ TEST(SettingsDialogTemplates, LayoutPageIsAClassicChildTemplate) {
                      }});
 }
 
+constexpr const wchar_t* zero_delay_label =
+    L"零遅延モード（押した瞬間に表示し、親指シフトが重なったら置き換える）";
+
 TEST(SettingsDialogTemplates, ThumbShiftPageIsAClassicChildTemplate) {
     expect_template(IDD_THUMB_SHIFT_PAGE,
                     {false,
@@ -243,6 +246,7 @@ TEST(SettingsDialogTemplates, ThumbShiftPageIsAClassicChildTemplate) {
                          {L"STATIC", L"親指シフトが同時打鍵と判定される時間範囲：", -1, 0x50020000},
                          {L"STATIC", L"", 1001, 0x50021000},
                          {L"msctls_trackbar32", L"", 32783, 0x50010001},
+                         {L"BUTTON", zero_delay_label, 1016, 0x50010003},
                      }});
 }
 

@@ -93,14 +93,15 @@ class SettingsStoreTest : public ::testing::Test {
 
 struct Options {
     int key_repeat, alphabet_kana, left_thumb_shift, right_thumb_shift, left_continuation,
-        right_continuation, left_on, right_on, left_repeat, right_repeat, thumb_shift_range;
+        right_continuation, left_on, right_on, left_repeat, right_repeat, thumb_shift_range,
+        zero_delay;
     bool operator==(const Options&) const = default;
 };
 
 Options options_of(const LayoutBlock& b) {
-    return {b.key_repeat,        b.alphabet_kana,      b.left_thumb_shift, b.right_thumb_shift,
-            b.left_continuation, b.right_continuation, b.left_on,          b.right_on,
-            b.left_repeat,       b.right_repeat,       b.thumb_shift_range};
+    return {b.key_repeat,        b.alphabet_kana,      b.left_thumb_shift,  b.right_thumb_shift,
+            b.left_continuation, b.right_continuation, b.left_on,           b.right_on,
+            b.left_repeat,       b.right_repeat,       b.thumb_shift_range, b.zero_delay};
 }
 
 // The defaults of the settings table.
@@ -119,7 +120,7 @@ void PrintTo(const Options& o, std::ostream* out) {
     *out << o.key_repeat << ' ' << o.alphabet_kana << ' ' << o.left_thumb_shift << ' '
          << o.right_thumb_shift << ' ' << o.left_continuation << ' ' << o.right_continuation << ' '
          << o.left_on << ' ' << o.right_on << ' ' << o.left_repeat << ' ' << o.right_repeat << ' '
-         << o.thumb_shift_range;
+         << o.thumb_shift_range << ' ' << o.zero_delay;
 }
 
 TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndLoadsTheEmptyPath) {
@@ -156,6 +157,11 @@ TEST_F(SettingsStoreTest, ValuesAreStoredAsTheKeyTypeSays) {
         {"thumb_shift_range=250", with([](Options& o) { o.thumb_shift_range = 250; })},
         {"left_on=abc", with([](Options& o) { o.left_on = 0; })},
         {"thumb_shift_range=abc", with([](Options& o) { o.thumb_shift_range = 0; })},
+        {"zero_delay=1", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=2", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=-1", with([](Options& o) { o.zero_delay = 1; })},
+        {"zero_delay=abc", defaults},
+        {"zero_delay=", defaults},
         {"other_key=7", defaults},
     };
     for (const Case& c : cases) {
@@ -308,9 +314,10 @@ TEST_F(SettingsStoreTest, SaveWritesCheckedValues) {
     block->left_thumb_shift = -338813084;
     block->right_thumb_shift = 7;
     block->left_continuation = 0;
+    block->zero_delay = 9;
     save_settings(*block, every_key());
     EXPECT_EQ(read_bytes(ini), "[parameter]\r\nlayout=std.hot\r\nalphabet_kana=1\r\n"
-                               "left_continuation=0\r\n");
+                               "left_continuation=0\r\nzero_delay=1\r\n");
 
     struct Case {
         std::int32_t range;

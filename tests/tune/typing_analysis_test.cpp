@@ -233,6 +233,32 @@ TEST(Analysis, OverlapsAreSortedByOrderAndShare) {
               total(unwanted));
 }
 
+// Zero-delay mode types a kana at its press with the thumb keys held then: a thumb key that
+// comes after the character replaces it, one held first does not.
+TEST(Analysis, ZeroDelayReplacementsAreTheKanaAThumbKeyChangesAfterThePress) {
+    const auto layout = nicola();
+    const Passage passage = make_passage(*layout, u"ののの");
+    const struct {
+        const char* order;
+        const char* first;
+        const char* second;
+        double replacements;
+    } cases[] = {{"thumb key after", "K", "Space", 100}, {"thumb key first", "Space", "K", 0}};
+    for (const auto& c : cases) {
+        std::vector<KeyEvent> recording;
+        for (std::uint32_t start : {1000u, 1300u, 1600u}) {
+            recording.push_back(testing_fixture::key_event(c.first, true, start));
+            recording.push_back(testing_fixture::key_event(c.second, true, start + 20));
+            recording.push_back(testing_fixture::key_event("K", false, start + 120));
+            recording.push_back(testing_fixture::key_event("Space", false, start + 130));
+        }
+        const Analysis analysis = analyse(*layout, shift_settings_of(*layout), passage, recording);
+        ASSERT_TRUE(analysis.suggestion.has_value()) << c.order;
+        EXPECT_EQ(analysis.suggestion->wrong, 0) << c.order;
+        EXPECT_DOUBLE_EQ(analysis.suggestion->replacements_per_100_kana, c.replacements) << c.order;
+    }
+}
+
 TEST(Analysis, NothingTypedGivesNoSuggestion) {
     const auto layout = nicola();
     const Passage passage = make_passage(*layout, practice_passages[0].text);

@@ -1,9 +1,10 @@
 // Keystroke latency through a low-level hook, from SendInput of a key to the character arriving
-// in an edit field of another process: once through the real hotaru64.exe and hotahook64.dll
-// (NICOLA layout, IME off, kana as characters), once through a minimal hook that only swallows A
-// and sends う in its place. Prints the median and the 99th percentile of each and their ratio,
-// and how long after the moment the conversion can decide a held key's character arrives (the
-// decision timer).
+// in an edit field of another process: through the real hotaru64.exe and hotahook64.dll (NICOLA
+// layout, IME off, kana as characters) with zero_delay 0 and with zero_delay 1, and through a
+// minimal hook that only swallows A and sends う in its place at the press. Prints the median and
+// the 99th percentile of each, tapped and held, and their ratios to the minimal hook; for a held
+// key without zero-delay mode, how long after the moment the conversion can decide it its
+// character arrives (the decision timer).
 //   hook_latency [KEYS]          measure (default 300 keys per hook)
 // The same program plays the two helper processes:
 //   hook_latency receive         the edit field, reporting each character's arrival
@@ -253,9 +254,12 @@ struct ProgramLatencies {
     std::vector<double> held;
 };
 
-ProgramLatencies measure_program(SharedArrivals& shared, DWORD receiver_thread, int keys) {
+ProgramLatencies measure_program(SharedArrivals& shared, DWORD receiver_thread, int keys,
+                                 int zero_delay) {
     ScratchFolder folder(HookLibrary::real);
-    write_settings(folder, "[parameter]\r\nlayout=layouts\\nicola.hot\r\nalphabet_kana=1\r\n");
+    write_settings(folder, std::string("[parameter]\r\nlayout=layouts\\nicola.hot\r\n"
+                                       "alphabet_kana=1\r\nzero_delay=") +
+                               std::to_string(zero_delay) + "\r\n");
     copy_into(folder, source_path("layouts/nicola.hot"), L"layouts/nicola.hot");
     Program program(folder);
     if (wait_for_main_window(program) == nullptr || !wait_until([] {
@@ -291,8 +295,17 @@ std::vector<double> measure_minimal_hook(SharedArrivals& shared, DWORD receiver_
 }
 
 void report(const char* name, const std::vector<double>& latencies, double offset_us = 0) {
-    std::printf("%-22s %4zu keys  median %8.1f us  p99 %8.1f us\n", name, latencies.size(),
+    std::printf("%-30s %4zu keys  median %8.1f us  p99 %8.1f us\n", name, latencies.size(),
                 percentile(latencies, 0.5) - offset_us, percentile(latencies, 0.99) - offset_us);
+}
+
+void report_ratio(const char* name, const std::vector<double>& program,
+                  const std::vector<double>& minimal) {
+    if (!minimal.empty() && !program.empty()) {
+        std::printf("%-30s median %.2f  p99 %.2f\n", name,
+                    percentile(program, 0.5) / percentile(minimal, 0.5),
+                    percentile(program, 0.99) / percentile(minimal, 0.99));
+    }
 }
 
 int run_measurement(int keys) {
@@ -302,24 +315,24 @@ int run_measurement(int keys) {
         std::fprintf(stderr, "the receiver did not start\n");
         return 2;
     }
-    const ProgramLatencies latencies = measure_program(shared, receiver.process.dwThreadId, keys);
-    const std::vector<double>& program = latencies.tapped;
-    const std::vector<double> minimal =
-        measure_minimal_hook(shared, receiver.process.dwThreadId, keys);
-    PostThreadMessageW(receiver.process.dwThreadId, WM_QUIT, 0, 0);
-    report("hotaru64", program);
+    const DWORD receiver_thread = receiver.process.dwThreadId;
+    const ProgramLatencies waiting = measure_program(shared, receiver_thread, keys, 0);
+    const ProgramLatencies zero_delay = measure_program(shared, receiver_thread, keys, 1);
+    const std::vector<double> minimal = measure_minimal_hook(shared, receiver_thread, keys);
+    PostThreadMessageW(receiver_thread, WM_QUIT, 0, 0);
+    report("hotaru64", waiting.tapped);
+    report("hotaru64 zero_delay=1", zero_delay.tapped);
     report("minimal hook", minimal);
     // A key held alone is certain to stay unshifted once no thumb key pressed from then on
     // could overlap thumb_shift_range percent of its longest span (the bound): what comes after
     // that moment is the decision timer's lateness and the delivery.
-    report("hotaru64 held, late by", latencies.held,
+    report("hotaru64 held, late by", waiting.held,
            hotaru::decision_bound_ms * (100.0 - default_thumb_shift_range) / 100.0 * 1000.0);
-    if (!minimal.empty() && !program.empty()) {
-        std::printf("ratio          median %.2f  p99 %.2f\n",
-                    percentile(program, 0.5) / percentile(minimal, 0.5),
-                    percentile(program, 0.99) / percentile(minimal, 0.99));
-    }
-    return program.empty() || minimal.empty() ? 1 : 0;
+    report("hotaru64 zero_delay=1 held", zero_delay.held);
+    report_ratio("ratio", waiting.tapped, minimal);
+    report_ratio("ratio zero_delay=1", zero_delay.tapped, minimal);
+    report_ratio("ratio zero_delay=1 held", zero_delay.held, minimal);
+    return waiting.tapped.empty() || zero_delay.tapped.empty() || minimal.empty() ? 1 : 0;
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion_engine.h"
 #include "resources/resource_ids.h"
+#include "tests/engine/field_model.h"
 #include "tests/harness/e2e_harness_win32.h"
 #include "tests/harness/typed_keys_win32.h"
 
@@ -67,9 +69,55 @@ struct Received {
     std::string keys;  // each key-down but the modifiers', "+" before one typed with Shift held
     std::wstring text; // the characters
     std::array<int, 256> held{}; // key-downs less key-ups, by virtual key
+    // What the IME played makes of the keys and characters: composition and Backspace.
+    testing_fixture::FieldModel composed;
+    bool packet_next = false; // the next character came as a character, not from a key
 };
 Received received;
 WNDPROC edit_procedure = nullptr;
+
+InputMode played_input_mode();
+
+// The keys of the field's keyboard layout for the printable ASCII characters, as the hook
+// library reads them.
+TypingLayout field_typing_layout() {
+    TypingLayout layout;
+    for (char16_t c = TypingLayout::first; c <= TypingLayout::last; ++c) {
+        const SHORT scan = VkKeyScanW(static_cast<wchar_t>(c));
+        if (scan != -1 && ((scan >> 8) & ~1) == 0) {
+            layout.keys[c - TypingLayout::first] = {static_cast<std::uint16_t>(scan & 0xFF), 0,
+                                                    ((scan >> 8) & 1) != 0};
+        }
+    }
+    return layout;
+}
+
+// Feeds the IME played: each key-down (Shift as it is held), and the characters sent as such.
+void compose(UINT message, WPARAM wparam) {
+    testing_fixture::FieldModel& composed = received.composed;
+    composed.mode = played_input_mode();
+    if (message == WM_CHAR) {
+        // Without an IME a key's character goes in too; Backspace's own is its key's work.
+        if (received.packet_next || (composed.mode == InputMode::ime_off && wparam >= L' ')) {
+            composed.receive(
+                {hotaru::Stroke::Kind::character, false, 0, 0, static_cast<char16_t>(wparam)});
+        }
+        received.packet_next = false;
+        return;
+    }
+    if (wparam == VK_PACKET) {
+        received.packet_next = true;
+        return;
+    }
+    if (wparam == VK_SHIFT || wparam == VK_CONTROL || wparam == VK_MENU) {
+        return;
+    }
+    composed.shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (composed.mode != InputMode::ime_off || wparam == VK_BACK) {
+        composed.receive(
+            {hotaru::Stroke::Kind::key_down, false, static_cast<std::uint16_t>(wparam), 0, 0});
+    }
+}
 
 std::string key_name(WPARAM virtual_key) {
     if ((virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= 'A' && virtual_key <= 'Z')) {
@@ -100,6 +148,7 @@ LRESULT CALLBACK recording_edit_procedure(HWND window, UINT message, WPARAM wpar
             received.keys += (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? "+" : "";
             received.keys += key_name(wparam);
         }
+        compose(message, wparam);
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -107,6 +156,7 @@ LRESULT CALLBACK recording_edit_procedure(HWND window, UINT message, WPARAM wpar
         break;
     case WM_CHAR:
         received.text += static_cast<wchar_t>(wparam);
+        compose(message, wparam);
         break;
     default:
         break;
@@ -204,6 +254,18 @@ const Case cases[] = {
     {"a held key", {{0, key_a, true}, {400, key_a, false}}, {"U", L"u"}, {"4", L"4"}, {"", L"う"}},
 };
 
+InputMode played_input_mode() {
+    switch (played_context) {
+    case Context::romaji_input:
+        return InputMode::romaji_input;
+    case Context::kana_input:
+        return InputMode::kana_input;
+    case Context::closed:
+        return InputMode::ime_off;
+    }
+    return InputMode::ime_off;
+}
+
 const Expected& expected_in(const Case& c, Context context) {
     switch (context) {
     case Context::romaji_input:
@@ -289,6 +351,7 @@ class ImeContexts : public testing::TestWithParam<Context> {
     static Received type(const std::vector<Step>& steps) {
         field->clear();
         received = {};
+        received.composed.layout = field_typing_layout();
         play(steps);
         pump_messages_for(500);
         return received;
@@ -370,6 +433,47 @@ TEST_P(ImeContexts, AnImeSwitchedSilentlyIsFollowedWhenTypingResumes) {
     pump_messages_for(500);
     EXPECT_EQ(utf8(received.text), utf8(text_of_u(GetParam()) + text_of_u(next)))
         << "from " << context_name(GetParam()) << " to " << context_name(next);
+}
+
+// Zero-delay mode through each IME: typing with thumb keys early, late and rolled, a kana that
+// went out at its press and is replaced takes as many Backspaces as the IME composed for it, so
+// what the IME holds in the end is the same as without the mode, and nothing is left down.
+TEST_P(ImeContexts, ZeroDelayModeComposesTheSameText) {
+    auto use_zero_delay = [&](int zero_delay) {
+        write_settings(*folder,
+                       std::string(settings) + "zero_delay=" + std::to_string(zero_delay) + "\r\n");
+        post_command(*program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*program));
+        pump_messages_for(300);
+    };
+    const std::vector<Step> typing = {
+        // が: the thumb key after W; の: the thumb key held before K; ぁ: the left thumb with Q
+        // early, released too soon to shift the A that follows (う); ぱ with Y and a late thumb;
+        // the right thumb let go into J (と, not お).
+        {0, key_w, true},        {20, space, true},  {80, key_w, false},
+        {20, space, false},      {30, space, true},  {30, key_k, true},
+        {80, key_k, false},      {10, space, false}, {40, non_convert, true},
+        {20, key_q, true},       {90, key_a, true},  {5, non_convert, false},
+        {15, key_q, false},      {80, key_a, false}, {30, key_y, true},
+        {25, non_convert, true}, {90, key_y, false}, {10, non_convert, false},
+        {40, space, true},       {20, key_k, true},  {90, key_j, true},
+        {10, space, false},      {20, key_k, false}, {90, key_j, false},
+    };
+    std::wstring composed[2];
+    std::string keys[2];
+    for (int zero_delay = 0; zero_delay < 2; ++zero_delay) {
+        use_zero_delay(zero_delay);
+        ASSERT_TRUE(field_in_front());
+        const Received got = type(typing);
+        const std::u16string shown = got.composed.shown();
+        composed[zero_delay] = std::wstring(shown.begin(), shown.end());
+        keys[zero_delay] = got.keys;
+        EXPECT_EQ(keys_left_down(), "") << "zero_delay " << zero_delay;
+    }
+    use_zero_delay(0);
+    EXPECT_EQ(utf8(composed[1]), utf8(composed[0]));
+    EXPECT_NE(keys[1].find("<08>"), std::string::npos) << "some kana were replaced: " << keys[1];
+    EXPECT_EQ(utf8(composed[0]), "がのぁうぱのと") << "the typing as each thumb key meant it";
 }
 
 std::string context_test_name(const testing::TestParamInfo<Context>& context) {

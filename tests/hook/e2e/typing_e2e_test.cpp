@@ -87,11 +87,18 @@ Key thumb_key(Thumb thumb) {
     return thumb == Thumb::left ? non_convert : space;
 }
 
+// When a thumb key goes down against its character key, in ms (negative: before).
+struct ThumbTiming {
+    int earliest = -20;
+    int latest = 15;
+};
+
 // A character key every 110-150 ms, each one released 10-30 ms after the next one went down
-// (a roll; a key typed twice in a row is released first). A thumb key goes down between 20 ms
-// before and 15 ms after its character key, is held on through the following characters of
-// the same thumb and released 5-35 ms after the next character key went down.
-std::vector<Step> rolled_typing(std::wstring_view passage) {
+// (a roll; a key typed twice in a row is released first). A thumb key goes down within `thumb`
+// of its character key (from 20 ms before to 15 ms after unless told otherwise), is held on
+// through the following characters of the same thumb and released 5-35 ms after the next
+// character key went down.
+std::vector<Step> rolled_typing(std::wstring_view passage, ThumbTiming thumb = {}) {
     std::vector<Stroke> strokes;
     for (wchar_t kana : passage) {
         strokes.push_back(stroke_for(kana));
@@ -111,8 +118,11 @@ std::vector<Step> rolled_typing(std::wstring_view passage) {
                           stroke.key, false});
         if (stroke.thumb != Thumb::none) {
             if (i == 0 || strokes[i - 1].thumb != stroke.thumb) {
+                const DWORD spread =
+                    timings.between(0, static_cast<DWORD>(thumb.latest - thumb.earliest));
                 events.push_back(
-                    {press + timings.between(0, 35) - 20, thumb_key(stroke.thumb), true});
+                    {static_cast<DWORD>(static_cast<int>(press + spread) + thumb.earliest),
+                     thumb_key(stroke.thumb), true});
             }
             if (last || strokes[i + 1].thumb != stroke.thumb) {
                 events.push_back({last ? press + 100 : next_press + timings.between(5, 35),
@@ -212,6 +222,43 @@ TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
     play(rolled_typing(passage));
     const std::wstring typed = text_after(*field, passage);
     EXPECT_TRUE(typed == passage) << first_difference(typed, passage);
+}
+
+// Zero-delay mode: a kana shows while its key is still down, and a passage typed with the thumb
+// keys early, rolled and late ends with the same text as without the mode.
+TEST_F(Typing, ZeroDelayModeShowsKanaAtThePressAndEndsWithTheSameText) {
+    auto use_zero_delay = [&](int zero_delay) {
+        write_settings(*folder,
+                       std::string(settings) + "zero_delay=" + std::to_string(zero_delay) + "\r\n");
+        post_command(*program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*program));
+        pump_messages_for(300);
+        field->clear();
+    };
+    const std::wstring passage =
+        L"けさはやくおきてさんぽにでかけましたみちのわきにはしろいはながさいていて"
+        L"とりのこえがきこえましたいえにかえってあさごはんをたべました";
+    const struct {
+        const char* name;
+        ThumbTiming thumb;
+    } styles[] = {{"thumbs early", {-40, -10}}, {"rolled", {-20, 15}}, {"thumbs late", {5, 30}}};
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.name);
+        std::wstring typed[2];
+        for (int zero_delay = 0; zero_delay < 2; ++zero_delay) {
+            use_zero_delay(zero_delay);
+            play(rolled_typing(passage, style.thumb));
+            typed[zero_delay] = text_after(*field, passage);
+        }
+        EXPECT_TRUE(typed[1] == typed[0]) << first_difference(typed[1], typed[0]);
+    }
+    use_zero_delay(1);
+    send_key(key_a, true);
+    const bool at_the_press = text_arrives(*field, L"う", 100);
+    send_key(key_a, false);
+    EXPECT_TRUE(at_the_press) << "got \"" << utf8(field->text()) << "\"";
+    EXPECT_EQ(text_after(*field, L"う"), L"う");
+    use_zero_delay(0);
 }
 
 // The IME toggle key reaches the IME (Wine's types nothing) and the key typed right after it
