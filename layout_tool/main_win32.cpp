@@ -10,22 +10,15 @@
 #include "block/layout_block.h"
 #include "layout_tool/layout_tool.h"
 #include "layout_tool/tool_text.h"
+#include "layout_tool/tool_text_win32.h"
 
 namespace {
-
-std::wstring wide_text(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 // A console shows wide characters whatever its code page, so the text never passes through the
 // code page; a call writes a bounded part, never half of a surrogate pair.
 void write_to_console(HANDLE console, const std::string& text) {
     constexpr std::size_t part_units = 4096;
-    const std::wstring wide = wide_text(text);
+    const std::wstring wide = hotaru::wide_from_utf8(text);
     std::size_t from = 0;
     while (from < wide.size()) {
         std::size_t units = std::min(part_units, wide.size() - from);

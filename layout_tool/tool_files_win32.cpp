@@ -7,18 +7,11 @@
 #include "block/system_reason_win32.h"
 #include "layout_tool/layout_tool.h"
 #include "layout_tool/tool_text.h"
+#include "layout_tool/tool_text_win32.h"
 #include "loader/section_reader.h"
 
 namespace hotaru {
 namespace {
-
-std::wstring wide_path(const std::string& path) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
-    return wide;
-}
 
 // The system's words for an error, in UTF-8.
 std::string reason_text(DWORD error) {
@@ -43,7 +36,7 @@ struct File {
 } // namespace
 
 LayoutRead read_layout_bytes(const std::string& path) {
-    const std::wstring name = wide_path(path);
+    const std::wstring name = wide_from_utf8(path);
     // A folder opens no file for reading; it is told apart before the system calls it a denial.
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -79,8 +72,8 @@ LayoutRead read_layout_bytes(const std::string& path) {
 }
 
 bool write_whole_file(const std::string& path, std::string_view bytes) {
-    const File file(CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const File file(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.handle == INVALID_HANDLE_VALUE) {
         return false;
     }

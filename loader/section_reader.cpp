@@ -6,6 +6,7 @@
 
 #include "block/profile_text.h"
 #include "loader/cp932.h"
+#include "loader/utf8.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -51,17 +52,6 @@ void decode_utf16(std::span<const unsigned char> bytes, bool big_endian, FileEnd
     }
 }
 
-char16_t* put_code_point(char16_t* out, char32_t c) {
-    if (c < 0x10000) {
-        *out++ = static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-    return out;
-}
-
 // Where each ill-formed part of UTF-8 was replaced: offsets into the decoded text.
 struct IllFormedParts {
     // More than this many is no UTF-8 file with a stray byte or two: the decoding gives up.
@@ -80,50 +70,21 @@ void decode_utf8(std::span<const unsigned char> bytes, FileEnd end, std::u16stri
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
-        const unsigned char lead = bytes[i++];
-        if (lead < 0x80) {
-            *out++ = lead;
+        if (bytes[i] < 0x80) {
+            *out++ = bytes[i++];
             continue;
         }
-        // Trail count and the allowed range of the first trail byte, which excludes overlong
-        // forms, surrogates and code points above U+10FFFF.
-        int trails = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trails = 1;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trails = 2;
-            c = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trails = 3;
-            c = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool complete = trails > 0;
-        for (int n = 0; n < trails; ++n) {
-            if (i == size && end == FileEnd::cut) {
-                // The start of a character whose rest lies behind the cut.
-                text.resize(static_cast<std::size_t>(out - start));
-                return;
-            }
-            if (i == size || bytes[i] < low || bytes[i] > high) {
-                complete = false;
-                break;
-            }
-            c = c << 6 | (bytes[i++] & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (complete) {
-            out = put_code_point(out, c);
+        const Utf8Sequence sequence = decode_utf8_sequence(bytes, i);
+        if (sequence.outcome == Utf8Outcome::character) {
+            out = put_code_point(out, sequence.code_point);
+            i = sequence.end;
             continue;
         }
+        if (sequence.outcome == Utf8Outcome::runs_past_end && end == FileEnd::cut) {
+            // The start of a character whose rest lies behind the cut.
+            break;
+        }
+        i = sequence.end;
         if (parts != nullptr) {
             if (parts->offsets.size() == IllFormedParts::most) {
                 parts->too_many = true;

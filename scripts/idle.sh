@@ -13,19 +13,9 @@ root=$(pwd)
 seconds=${1:-60}
 settle_seconds=5
 
-scripts/deps.sh
-cmake --preset windows
-cmake --build --preset windows --target dist minimal_tray
-
-. scripts/xvfb.sh
-hotaru_start_xvfb
-. cmake/wine-env.sh "$root/build/windows"
-hotaru_start_wine_session
-
-scratch=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true;
-      rm -rf "$scratch"' EXIT
-cp -r dist/hotaru64 "$scratch/hotaru64"
+. scripts/measuring_session.sh
+hotaru_measuring_session dist minimal_tray
+hotaru_copy_release
 
 # The wine server of this session: the one whose environment names this prefix.
 server_pid() {
@@ -92,6 +82,6 @@ measure() {
 
 echo "idle for $seconds s each, after $settle_seconds s to settle"
 measure "minimal tray" "$root/build/windows/tests/bench/resident" minimal_tray.exe
-measure "hotaru64" "$scratch/hotaru64" hotaru64.exe
+measure "hotaru64" "$hotaru_release_copy/hotaru64" hotaru64.exe
 awk -v program="${resident_kb[hotaru64]}" -v minimal="${resident_kb[minimal tray]}" \
   'BEGIN { printf "resident memory ratio (hotaru64 / minimal tray): %.2f\n", program / minimal }'

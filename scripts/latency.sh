@@ -6,14 +6,7 @@
 #   scripts/latency.sh [KEYS]      (default 300 keys per hook)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
-scripts/deps.sh
-cmake --preset windows
-cmake --build --preset windows --target hook_latency hotaru64 hotahook64
-
-. scripts/xvfb.sh
-hotaru_start_xvfb
-. cmake/wine-env.sh "$root/build/windows"
-hotaru_start_wine_session
+. scripts/measuring_session.sh
+hotaru_measuring_session hook_latency hotaru64 hotahook64
 wine build/windows/tests/bench/latency/hook_latency.exe "$@" </dev/null

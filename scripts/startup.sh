@@ -8,23 +8,12 @@
 #   scripts/startup.sh [ROUNDS]      (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 rounds=${1:-10}
 
-scripts/deps.sh
-cmake --preset windows
-cmake --build --preset windows --target dist minimal_tray startup_time
-
-. scripts/xvfb.sh
-hotaru_start_xvfb
-. cmake/wine-env.sh "$root/build/windows"
-hotaru_start_wine_session
-
-scratch=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; kill ${hotaru_xvfb_pid:-} 2>/dev/null || true;
-      rm -rf "$scratch"' EXIT
-cp -r dist/hotaru64 "$scratch/hotaru64"
+. scripts/measuring_session.sh
+hotaru_measuring_session dist minimal_tray startup_time
+hotaru_copy_release
 tools=build/windows/tests/bench/resident
 
 wine "$tools/startup_time.exe" "$rounds" "$tools/minimal_tray.exe" HotaruMinimalTray \
-  "$scratch/hotaru64/hotaru64.exe" Hotaru64 </dev/null
+  "$hotaru_release_copy/hotaru64/hotaru64.exe" Hotaru64 </dev/null

@@ -1,9 +1,11 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "block/profile_text.h"
 #include "loader/cp932.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -82,59 +84,27 @@ bool is_comment(const Units& units, const RawLine& line) {
     return at < line.end && units.at(at) == u';';
 }
 
-void put_code_point(std::u16string& text, char32_t c) {
-    if (c < 0x10000) {
-        text += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        text += static_cast<char16_t>(0xD800 + (c >> 10));
-        text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
-
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
 // U+10FFFF); with `text`, their characters are appended to it.
 bool decode_utf8(std::string_view bytes, std::u16string* text) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i++]);
-        if (lead < 0x80) {
+    const std::span utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (utf8[i] < 0x80) {
             if (text != nullptr) {
-                *text += lead;
+                *text += utf8[i];
             }
+            ++i;
             continue;
         }
-        int trails = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        char32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trails = 1;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trails = 2;
-            c = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trails = 3;
-            c = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Utf8Sequence sequence = decode_utf8_sequence(utf8, i);
+        if (sequence.outcome != Utf8Outcome::character) {
             return false;
         }
-        for (int n = 0; n < trails; ++n, ++i) {
-            const auto trail = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-            if (trail < low || trail > high) {
-                return false;
-            }
-            c = c << 6 | (trail & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
         if (text != nullptr) {
-            put_code_point(*text, c);
+            char16_t code_units[2];
+            text->append(code_units, put_code_point(code_units, sequence.code_point));
         }
+        i = sequence.end;
     }
     return true;
 }
@@ -253,33 +223,6 @@ void add_key_line(const Units& units, const RawLine& line, std::u16string_view t
                      std::u16string(trim_spaces_and_tabs(text.substr(equals + 1))), at, value_end});
 }
 
-std::string encode_utf8(std::u16string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | c >> 6);
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | c >> 12);
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | c >> 18);
-            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 // A character's bytes in code page 932, searched in the decoding tables; none for one it lacks.
 std::optional<std::string> shift_jis_bytes(char16_t c) {
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -306,7 +249,7 @@ std::optional<std::string> encoded(SettingsEncoding encoding, std::u16string_vie
     std::string bytes;
     switch (encoding) {
     case SettingsEncoding::utf8:
-        return encode_utf8(text);
+        return encode_utf8(text, LoneSurrogate::kept);
     case SettingsEncoding::shift_jis:
         for (const char16_t c : text) {
             const std::optional<std::string> character = shift_jis_bytes(c);

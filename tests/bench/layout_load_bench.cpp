@@ -28,6 +28,7 @@
 #include "loader/layer_loader.h"
 #include "loader/section_parser.h"
 #include "loader/section_reader.h"
+#include "loader/utf8.h"
 
 namespace {
 
@@ -73,20 +74,6 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) { // the section names lie in the Basic Multilingual Plane
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::filesystem::path written(const char* name, const std::string& text) {
     const auto file = std::filesystem::temp_directory_path() / name;
     std::ofstream(file, std::ios::binary) << text;
@@ -101,7 +88,7 @@ std::filesystem::path fifty_layer_file() {
         for (int layer = 0; layer <= max_layer; ++layer) {
             for (std::u16string_view name : mode_section_names) {
                 text.append("[").append(layer == 0 ? "" : std::to_string(layer));
-                text.append(utf8(name)).append("]\r\n");
+                text.append(encode_utf8(name, LoneSurrogate::kept)).append("]\r\n");
                 text.append(layer == 0 ? "50" : "").append(row).append(row).append(row).append(row);
             }
         }

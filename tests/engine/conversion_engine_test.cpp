@@ -395,11 +395,8 @@ TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuati
             driver.send(event);
         }
         driver.run_timer_until(driver.now + 10 * decision_bound_ms);
-        std::string expected;
-        for (char16_t c : passage) {
-            append_utf8(expected, c);
-        }
-        EXPECT_EQ(render(driver.received()), expected) << "continuation " << continuation;
+        EXPECT_EQ(render(driver.received()), encode_utf8(passage, LoneSurrogate::kept))
+            << "continuation " << continuation;
         // Each character arrives within the bound of its press.
         ASSERT_EQ(driver.arrivals.size(), presses.size());
         for (std::size_t i = 0; i < presses.size(); ++i) {

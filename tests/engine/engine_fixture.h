@@ -23,6 +23,7 @@
 #include "engine/replay_driver.h"
 #include "loader/layer_loader.h"
 #include "loader/section_reader.h"
+#include "loader/utf8.h"
 #include "settings/settings_keys.h"
 
 namespace hotaru::testing_fixture {
@@ -188,19 +189,6 @@ inline KeyEvent key_event(std::string_view name, bool down, std::uint32_t time) 
     return {key->scan_code, key->virtual_key, key->extended, down, time};
 }
 
-inline void append_utf8(std::string& text, char16_t c) {
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // What the application received: characters as they are, a key pressed and released at once as
 // {name}, any other key-down as +name and key-up as -name.
 inline std::string render(const std::vector<Stroke>& strokes) {
@@ -208,7 +196,7 @@ inline std::string render(const std::vector<Stroke>& strokes) {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Stroke& stroke = strokes[i];
         if (stroke.kind == Stroke::Kind::character) {
-            append_utf8(text, stroke.character);
+            text += encode_utf8(std::u16string_view(&stroke.character, 1), LoneSurrogate::kept);
         } else if (stroke.kind == Stroke::Kind::key_down && i + 1 < strokes.size() &&
                    strokes[i + 1].kind == Stroke::Kind::key_up &&
                    strokes[i + 1].virtual_key == stroke.virtual_key) {

@@ -14,6 +14,7 @@
 
 #include "block/output_code.h"
 #include "loader/section_parser.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -21,24 +22,6 @@ namespace {
 SectionFile decode_utf8(const std::string& text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     return decode_section_file(std::span<const unsigned char>(bytes, text.size()));
-}
-
-// Text of the Basic Multilingual Plane, without surrogates, as UTF-8.
-std::string utf8_of(std::u16string_view text) {
-    std::string utf8;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
 }
 
 std::unique_ptr<LayoutBlock> fresh_block() {
@@ -181,17 +164,10 @@ TEST(LayerLoaderTest, ReferenceToLayer50ReadsAll612Sections) {
     std::string text;
     for (int layer = 0; layer <= max_layer; ++layer) {
         for (std::u16string_view name : mode_section_names) {
-            std::string utf8;
-            for (char16_t c : name) { // the names are all in the Basic Multilingual Plane
-                if (c < 0x80) {
-                    utf8 += static_cast<char>(c);
-                } else {
-                    utf8 += static_cast<char>(0xE0 | (c >> 12));
-                    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-                }
-            }
-            text.append("[").append(layer_prefix(layer)).append(utf8).append("]\n");
+            text.append("[")
+                .append(layer_prefix(layer))
+                .append(encode_utf8(name, LoneSurrogate::kept))
+                .append("]\n");
             text += layer == 0 ? "50あ,\n" : "あ,\n";
         }
     }
@@ -316,7 +292,7 @@ std::string handed_out_lines(const SectionFile& file, int layer, int mode) {
     std::string lines;
     for (const char16_t* line = buffer.data(); *line != 0;
          line += std::u16string_view(line).size() + 1) {
-        lines += utf8_of(line) + "\n";
+        lines += encode_utf8(line, LoneSurrogate::kept) + "\n";
     }
     return lines;
 }

@@ -12,6 +12,7 @@
 #include "block/layout_block.h"
 #include "block/output_code.h"
 #include "loader/section_parser.h"
+#include "loader/utf8.h"
 
 namespace hotaru {
 namespace {
@@ -50,24 +51,6 @@ std::u16string repeated(std::u16string_view text, int times) {
     std::u16string result;
     for (int i = 0; i < times; ++i) {
         result += text;
-    }
-    return result;
-}
-
-// For failure messages.
-std::string utf8(std::u16string_view text) {
-    std::string result;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            result += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            result += static_cast<char>(0xC0 | (unit >> 6));
-            result += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            result += static_cast<char>(0xE0 | (unit >> 12));
-            result += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (unit & 0x3F));
-        }
     }
     return result;
 }
@@ -352,7 +335,7 @@ const NumberCase number_cases[] = {
 
 TEST_F(SectionParser, DigitRunsAreLayerReferences) {
     for (const NumberCase& number : number_cases) {
-        SCOPED_TRACE(utf8(number.item));
+        SCOPED_TRACE(encode_utf8(number.item, LoneSurrogate::kept));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
         const int highest = parse({u"無無," + number.item});
@@ -366,7 +349,7 @@ TEST_F(SectionParser, CharactersWithoutCodeAddNothing) {
     // katakana other than ・ ー ヴ, kanji other than the four special keys.
     const std::u16string no_code_characters = u"無ゎゐゑAzｶ 　カア漢";
     for (char16_t character : no_code_characters) {
-        SCOPED_TRACE(utf8(std::u16string(1, character)));
+        SCOPED_TRACE(encode_utf8(std::u16string(1, character), LoneSurrogate::kept));
         block_ = std::make_unique<LayoutBlock>();
         fill_scan_to_key(*block_);
         EXPECT_EQ(parse({std::u16string(u"あ") + character + u"い"}), 0);

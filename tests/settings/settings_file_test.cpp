@@ -1,6 +1,7 @@
 // The settings file as bytes: what a read finds in each encoding and line-end style, the bytes a
 // save without a change and with one change leaves, and the settings only the file holds (the
 // pause key, the excluded programs) read from their text.
+#include "loader/utf8.h"
 #include "settings/excluded_programs.h"
 #include "settings/pause_hotkey.h"
 #include "settings/program_list.h"
@@ -17,29 +18,6 @@ namespace hotaru {
 namespace {
 
 using namespace std::string_literals;
-
-std::string utf8_of(std::u16string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-        } else if (c < 0x10000) {
-            bytes += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                      static_cast<char>(0x80 | (c & 0x3F))};
-        } else {
-            bytes +=
-                {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-    }
-    return bytes;
-}
 
 // Shift-JIS bytes of the few characters the fixtures use.
 std::string shift_jis_of(std::u16string_view text) {
@@ -74,9 +52,9 @@ struct Encoding {
 
 const Encoding encodings[] = {
     {"UTF-8", SettingsEncoding::utf8, ByteOrderMark::absent,
-     [](std::u16string_view t) { return utf8_of(t); }},
+     [](std::u16string_view t) { return encode_utf8(t, LoneSurrogate::kept); }},
     {"UTF-8 with a mark", SettingsEncoding::utf8, ByteOrderMark::present,
-     [](std::u16string_view t) { return "\xEF\xBB\xBF" + utf8_of(t); }},
+     [](std::u16string_view t) { return "\xEF\xBB\xBF" + encode_utf8(t, LoneSurrogate::kept); }},
     {"Shift-JIS", SettingsEncoding::shift_jis, ByteOrderMark::absent,
      [](std::u16string_view t) { return shift_jis_of(t); }},
     {"UTF-16LE with a mark", SettingsEncoding::utf16le, ByteOrderMark::present,
