@@ -195,15 +195,22 @@ std::optional<std::u16string> decode_line(const Units& units, const RawLine& lin
 }
 
 // UTF-16 without a mark: a settings file's text is mostly ASCII, whose units have a NUL high
-// byte; text in a single-byte encoding has no NUL at all.
+// byte; text in a single-byte encoding has no NUL at all. A run of NUL bytes (a file padded
+// after a crash) is text in neither encoding, so its pairs are not counted.
 std::optional<SettingsEncoding> utf16_by_nul_bytes(std::string_view bytes) {
     std::size_t even = 0;
     std::size_t odd = 0;
+    std::size_t units = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        even += bytes[i] == '\0' ? 1 : 0;
-        odd += bytes[i + 1] == '\0' ? 1 : 0;
+        const bool even_nul = bytes[i] == '\0';
+        const bool odd_nul = bytes[i + 1] == '\0';
+        if (even_nul && odd_nul) {
+            continue;
+        }
+        even += even_nul ? 1 : 0;
+        odd += odd_nul ? 1 : 0;
+        ++units;
     }
-    const std::size_t units = bytes.size() / 2;
     if (std::max(even, odd) * 4 <= units || units == 0) {
         return std::nullopt;
     }
