@@ -906,6 +906,16 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
                                    settings_file.wstring().size() + 2)
             << "and why";
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.window);
+        EXPECT_EQ(block_now()->alphabet_kana, 1) << "the block keeps the new value";
+        // A reload from the tray while the message waits finds the file unreadable too: its
+        // message does not stack on the save's.
+        post_command(*session.program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*session.program));
+        int shown = 0;
+        for (const HWND window : windows_of(session.program->process_id, L"#32770")) {
+            shown += IsWindowVisible(window) && window_text(window) == L"ほたる64" ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1) << "one message at a time";
         press_button(box, IDOK);
         ASSERT_TRUE(wait_until_gone(box));
         if (held != INVALID_HANDLE_VALUE) {
@@ -915,7 +925,6 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
             EXPECT_TRUE(fs::is_directory(settings_file));
         }
         EXPECT_FALSE(fs::exists(session.folder.path / L"hotaru.ini.tmp"));
-        EXPECT_EQ(block_now()->alphabet_kana, 1) << "the block keeps the new value";
         EXPECT_TRUE(IsWindow(dialog.window)) << "Apply leaves the dialog open";
         press_button(dialog.window, IDCANCEL);
         EXPECT_TRUE(closes(dialog.window));
