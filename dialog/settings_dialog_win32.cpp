@@ -327,16 +327,20 @@ void apply_settings() {
         saved_keys.set(row);
     }
     const SaveOutcome saved = save_settings(block, saved_keys);
-    // What Apply stored is now in effect: the controls show it, untouched again.
-    for (std::size_t row = 0; row < setting_count; ++row) {
-        if (saved_keys.test(row)) {
-            state.shown_values[row] = setting_value(block, setting_keys[row]);
-            state.shown_readings[row] = reading(control_of(row));
-            state.touched.reset(row);
+    // What Apply stored is now in effect: the controls show it, untouched again. After a failed
+    // save they stay touched, so that a reload does not show the file's values over them and the
+    // next Apply or OK saves them again.
+    if (saved.result != SaveResult::failed) {
+        for (std::size_t row = 0; row < setting_count; ++row) {
+            if (saved_keys.test(row)) {
+                state.shown_values[row] = setting_value(block, setting_keys[row]);
+                state.shown_readings[row] = reading(control_of(row));
+                state.touched.reset(row);
+            }
         }
-    }
-    if (saved_keys.test(layout_row)) {
-        state.shown_layout = to_wide(configured_layout());
+        if (saved_keys.test(layout_row)) {
+            state.shown_layout = to_wide(configured_layout());
+        }
     }
     report_load_outcome(loaded, state.tab.owner);
     // An exit chosen while the first message waited has destroyed the dialog with the program.

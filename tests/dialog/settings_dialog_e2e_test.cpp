@@ -921,6 +921,11 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
         if (held != INVALID_HANDLE_VALUE) {
             CloseHandle(held);
             EXPECT_EQ(read_file(settings_file), old_bytes) << "the old file byte for byte";
+            // The reload read the defaults, but the box the user ticked keeps its tick and the
+            // next Apply saves it.
+            EXPECT_EQ(checked(dialog.layout(IDC_ALPHABET_KANA)), 1);
+            ASSERT_TRUE(apply(dialog));
+            EXPECT_NE(read_file(settings_file).find("alphabet_kana=1\r\n"), std::string::npos);
         } else {
             EXPECT_TRUE(fs::is_directory(settings_file));
         }
