@@ -256,8 +256,14 @@ void add_key_line(const Units& units, const RawLine& line, std::u16string_view t
     while (value_end > at && is_blank(units.at(value_end - width))) {
         value_end -= width;
     }
-    lines.push_back({std::u16string(key),
-                     std::u16string(trim_spaces_and_tabs(text.substr(equals + 1))), at, value_end});
+    // A value in a pair of quotes reads without them, as the system's profile functions take it
+    // (the quotes keep blanks at its ends); its bytes are the quotes' too, so a save drops them.
+    std::u16string_view value = trim_spaces_and_tabs(text.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\'')) {
+        value = value.substr(1, value.size() - 2);
+    }
+    lines.push_back({std::u16string(key), std::u16string(value), at, value_end});
 }
 
 std::string encode_utf8(std::u16string_view text) {
