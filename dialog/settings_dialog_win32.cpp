@@ -172,7 +172,9 @@ INT_PTR on_notify(const NMHDR& header) {
 
 // Apply, then the close asked for with it (IDOK) or while it ran; `close` 0 keeps the dialog
 // open. An OK that arrives while Apply runs closes the dialog afterwards without a second Apply:
-// the controls cannot change meanwhile, so the running one is OK's Apply.
+// the controls cannot change meanwhile, so the running one is OK's Apply. An OK whose save
+// failed leaves the dialog open: closed, it would lose what the user set at the next reload,
+// and a dialog opened again would show it untouched and save nothing.
 void apply_then_close(WORD close) {
     SettingsDialogState& state = settings_dialog_state;
     if (state.apply_phase == ApplyPhase::running) {
@@ -183,8 +185,11 @@ void apply_then_close(WORD close) {
     }
     state.apply_phase = ApplyPhase::running;
     state.close_after_apply = close;
-    apply_settings();
+    const SaveResult saved = apply_settings();
     state.apply_phase = ApplyPhase::idle;
+    if (state.close_after_apply == IDOK && saved == SaveResult::failed) {
+        state.close_after_apply = 0;
+    }
     // An exit while Apply's message waited has taken the dialog down with the program.
     if (state.close_after_apply != 0 && open_dialog != nullptr) {
         close_settings(state.close_after_apply);
@@ -292,7 +297,7 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
     }
 }
 
-void apply_settings() {
+SaveResult apply_settings() {
     SettingsDialogState& state = settings_dialog_state;
     LayoutBlock& block = *block_view;
     note_changed_readings();
@@ -347,6 +352,7 @@ void apply_settings() {
     if (open_dialog != nullptr) {
         report_save_outcome(saved, state.tab.owner);
     }
+    return saved.result;
 }
 
 void note_control_changed(WORD id, WORD code) {

@@ -858,8 +858,9 @@ TEST(SettingsDialogEndToEnd, CloseWhileApplysMessageWaitsComesAfterApply) {
 }
 
 // A save that fails says so, modal to the dialog, with the file's path; the file stays as it
-// was and the block keeps the values. Wine as root writes over read-only files, so a file held
-// open without sharing stands for one that cannot be replaced, beside a folder in its place.
+// was, the block keeps the values and the dialog stays open, so that the user can save again. Wine
+// as root writes over read-only files, so a file held open without sharing stands for one that
+// cannot be replaced, beside a folder in its place.
 TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
     for (const bool folder_in_place : {false, true}) {
         SCOPED_TRACE(folder_in_place ? "a folder where the file should be"
@@ -896,7 +897,7 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
             return window_text(edit) == L"kana.hot" &&
                    checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
         }));
-        press_button(dialog.window, IDC_APPLY);
+        press_button(dialog.window, IDOK);
         const HWND box = wait_for_dialog(*session.program, L"ほたる64");
         ASSERT_NE(box, nullptr) << "the save's message";
         const std::wstring text = message_box_text(box);
@@ -930,7 +931,7 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
             EXPECT_TRUE(fs::is_directory(settings_file));
         }
         EXPECT_FALSE(fs::exists(session.folder.path / L"hotaru.ini.tmp"));
-        EXPECT_TRUE(IsWindow(dialog.window)) << "Apply leaves the dialog open";
+        EXPECT_TRUE(IsWindow(dialog.window)) << "an OK whose save failed leaves the dialog open";
         press_button(dialog.window, IDCANCEL);
         EXPECT_TRUE(closes(dialog.window));
     }
