@@ -172,7 +172,9 @@ INT_PTR on_notify(const NMHDR& header) {
 
 // Apply, then the close asked for with it (IDOK) or while it ran; `close` 0 keeps the dialog
 // open. An OK that arrives while Apply runs closes the dialog afterwards without a second Apply:
-// the controls cannot change meanwhile, so the running one is OK's Apply.
+// the controls cannot change meanwhile, so the running one is OK's Apply. An OK whose save
+// failed leaves the dialog open: closed, it would lose what the user set at the next reload,
+// and a dialog opened again would show it untouched and save nothing.
 void apply_then_close(WORD close) {
     SettingsDialogState& state = settings_dialog_state;
     if (state.apply_phase == ApplyPhase::running) {
@@ -183,8 +185,11 @@ void apply_then_close(WORD close) {
     }
     state.apply_phase = ApplyPhase::running;
     state.close_after_apply = close;
-    apply_settings();
+    const SaveResult saved = apply_settings();
     state.apply_phase = ApplyPhase::idle;
+    if (state.close_after_apply == IDOK && saved == SaveResult::failed) {
+        state.close_after_apply = 0;
+    }
     // An exit while Apply's message waited has taken the dialog down with the program.
     if (state.close_after_apply != 0 && open_dialog != nullptr) {
         close_settings(state.close_after_apply);
@@ -292,7 +297,7 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
     }
 }
 
-void apply_settings() {
+SaveResult apply_settings() {
     SettingsDialogState& state = settings_dialog_state;
     LayoutBlock& block = *block_view;
     note_changed_readings();
@@ -327,22 +332,27 @@ void apply_settings() {
         saved_keys.set(row);
     }
     const SaveOutcome saved = save_settings(block, saved_keys);
-    // What Apply stored is now in effect: the controls show it, untouched again.
-    for (std::size_t row = 0; row < setting_count; ++row) {
-        if (saved_keys.test(row)) {
-            state.shown_values[row] = setting_value(block, setting_keys[row]);
-            state.shown_readings[row] = reading(control_of(row));
-            state.touched.reset(row);
+    // What Apply stored is now in effect: the controls show it, untouched again. After a failed
+    // save they stay touched, so that a reload does not show the file's values over them and the
+    // next Apply or OK saves them again.
+    if (saved.result != SaveResult::failed) {
+        for (std::size_t row = 0; row < setting_count; ++row) {
+            if (saved_keys.test(row)) {
+                state.shown_values[row] = setting_value(block, setting_keys[row]);
+                state.shown_readings[row] = reading(control_of(row));
+                state.touched.reset(row);
+            }
         }
-    }
-    if (saved_keys.test(layout_row)) {
-        state.shown_layout = to_wide(configured_layout());
+        if (saved_keys.test(layout_row)) {
+            state.shown_layout = to_wide(configured_layout());
+        }
     }
     report_load_outcome(loaded, state.tab.owner);
     // An exit chosen while the first message waited has destroyed the dialog with the program.
     if (open_dialog != nullptr) {
         report_save_outcome(saved, state.tab.owner);
     }
+    return saved.result;
 }
 
 void note_control_changed(WORD id, WORD code) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/settings_keys.h"
+#include "settings/settings_store.h"
 
 namespace hotaru {
 
@@ -86,8 +87,9 @@ INT_PTR CALLBACK settings_dialog_procedure(HWND dialog, UINT message, WPARAM wpa
 // Loads the edited layout, copies the controls the user touched into the block and saves their
 // keys into the settings file; then reports a failed load and a failed save in message boxes
 // modal to the dialog. A layout that fails to load leaves the one in effect, and the page shows
-// its path again.
-void apply_settings();
+// its path again. After a failed save the controls stay touched: the next Apply saves them.
+// Returns what came of the save.
+SaveResult apply_settings();
 // Destroys the pages and ends the dialog with `command` (1 OK, 2 キャンセル).
 void close_settings(WORD command);
 

@@ -165,15 +165,22 @@ std::optional<std::u16string> decode_line(const Units& units, const RawLine& lin
 }
 
 // UTF-16 without a mark: a settings file's text is mostly ASCII, whose units have a NUL high
-// byte; text in a single-byte encoding has no NUL at all.
+// byte; text in a single-byte encoding has no NUL at all. A run of NUL bytes (a file padded
+// after a crash) is text in neither encoding, so its pairs are not counted.
 std::optional<SettingsEncoding> utf16_by_nul_bytes(std::string_view bytes) {
     std::size_t even = 0;
     std::size_t odd = 0;
+    std::size_t units = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        even += bytes[i] == '\0' ? 1 : 0;
-        odd += bytes[i + 1] == '\0' ? 1 : 0;
+        const bool even_nul = bytes[i] == '\0';
+        const bool odd_nul = bytes[i + 1] == '\0';
+        if (even_nul && odd_nul) {
+            continue;
+        }
+        even += even_nul ? 1 : 0;
+        odd += odd_nul ? 1 : 0;
+        ++units;
     }
-    const std::size_t units = bytes.size() / 2;
     if (std::max(even, odd) * 4 <= units || units == 0) {
         return std::nullopt;
     }
@@ -219,8 +226,14 @@ void add_key_line(const Units& units, const RawLine& line, std::u16string_view t
     while (value_end > at && is_blank(units.at(value_end - width))) {
         value_end -= width;
     }
-    lines.push_back({std::u16string(key),
-                     std::u16string(trim_spaces_and_tabs(text.substr(equals + 1))), at, value_end});
+    // A value in a pair of quotes reads without them, as the system's profile functions take it
+    // (the quotes keep blanks at its ends); its bytes are the quotes' too, so a save drops them.
+    std::u16string_view value = trim_spaces_and_tabs(text.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\'')) {
+        value = value.substr(1, value.size() - 2);
+    }
+    lines.push_back({std::u16string(key), std::u16string(value), at, value_end});
 }
 
 // A character's bytes in code page 932, searched in the decoding tables; none for one it lacks.

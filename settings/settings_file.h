@@ -28,7 +28,7 @@ enum class SettingsFileEnd : std::uint8_t { whole, cut };
 // A key line of the first [parameter] section, one that could be decoded.
 struct SettingsKeyLine {
     std::u16string key;      // trimmed of spaces and tabs
-    std::u16string value;    // the same
+    std::u16string value;    // the same, and without a pair of quotes around it
     std::size_t value_begin; // the value's bytes in the file; both at the place after '=' (and
     std::size_t value_end;   // its blanks) when the value is empty
 };

@@ -81,7 +81,8 @@ struct SaveOutcome {
 SaveOutcome save_settings(const LayoutBlock& block, const SettingSet& keys);
 
 // Tells the user that the settings could not be saved, where and why, in a message box modal to
-// `owner`; nothing for a save that succeeded.
+// `owner`; nothing for a save that succeeded. Shown also while another message waits, as the
+// answer to the user's save; while it waits, no other settings message opens.
 void report_save_outcome(const SaveOutcome& outcome, HWND owner);
 
 } // namespace hotaru

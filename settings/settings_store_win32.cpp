@@ -317,7 +317,12 @@ void report_save_outcome(const SaveOutcome& outcome, HWND owner) {
     if (outcome.error == ERROR_NO_UNICODE_TRANSLATION) {
         text += L"\n\n" + std::wstring(encoding_hint);
     }
+    // The answer to the user's save is always shown; while it waits, a reload's message is not
+    // stacked on it but told at a later reload.
+    const bool other_message_showing = settings_message_showing;
+    settings_message_showing = true;
     MessageBoxW(owner, text.c_str(), settings_caption, MB_OK | MB_ICONERROR);
+    settings_message_showing = other_message_showing;
 }
 
 } // namespace hotaru

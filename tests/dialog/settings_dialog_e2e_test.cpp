@@ -858,8 +858,9 @@ TEST(SettingsDialogEndToEnd, CloseWhileApplysMessageWaitsComesAfterApply) {
 }
 
 // A save that fails says so, modal to the dialog, with the file's path; the file stays as it
-// was and the block keeps the values. Wine as root writes over read-only files, so a file held
-// open without sharing stands for one that cannot be replaced, beside a folder in its place.
+// was, the block keeps the values and the dialog stays open, so that the user can save again. Wine
+// as root writes over read-only files, so a file held open without sharing stands for one that
+// cannot be replaced, beside a folder in its place.
 TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
     for (const bool folder_in_place : {false, true}) {
         SCOPED_TRACE(folder_in_place ? "a folder where the file should be"
@@ -896,7 +897,7 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
             return window_text(edit) == L"kana.hot" &&
                    checked(dialog.layout(IDC_ALPHABET_KANA)) == 1;
         }));
-        press_button(dialog.window, IDC_APPLY);
+        press_button(dialog.window, IDOK);
         const HWND box = wait_for_dialog(*session.program, L"ほたる64");
         ASSERT_NE(box, nullptr) << "the save's message";
         const std::wstring text = message_box_text(box);
@@ -906,17 +907,31 @@ TEST(SettingsDialogEndToEnd, FailedSaveIsReportedAndKeepsTheOldFile) {
                                    settings_file.wstring().size() + 2)
             << "and why";
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog.window);
+        EXPECT_EQ(block_now()->alphabet_kana, 1) << "the block keeps the new value";
+        // A reload from the tray while the message waits finds the file unreadable too: its
+        // message does not stack on the save's.
+        post_command(*session.program, IDM_RELOAD);
+        ASSERT_TRUE(settle(*session.program));
+        int shown = 0;
+        for (const HWND window : windows_of(session.program->process_id, L"#32770")) {
+            shown += IsWindowVisible(window) && window_text(window) == L"ほたる64" ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1) << "one message at a time";
         press_button(box, IDOK);
         ASSERT_TRUE(wait_until_gone(box));
         if (held != INVALID_HANDLE_VALUE) {
             CloseHandle(held);
             EXPECT_EQ(read_file(settings_file), old_bytes) << "the old file byte for byte";
+            // The reload read the defaults, but the box the user ticked keeps its tick and the
+            // next Apply saves it.
+            EXPECT_EQ(checked(dialog.layout(IDC_ALPHABET_KANA)), 1);
+            ASSERT_TRUE(apply(dialog));
+            EXPECT_NE(read_file(settings_file).find("alphabet_kana=1\r\n"), std::string::npos);
         } else {
             EXPECT_TRUE(fs::is_directory(settings_file));
         }
         EXPECT_FALSE(fs::exists(session.folder.path / L"hotaru.ini.tmp"));
-        EXPECT_EQ(block_now()->alphabet_kana, 1) << "the block keeps the new value";
-        EXPECT_TRUE(IsWindow(dialog.window)) << "Apply leaves the dialog open";
+        EXPECT_TRUE(IsWindow(dialog.window)) << "an OK whose save failed leaves the dialog open";
         press_button(dialog.window, IDCANCEL);
         EXPECT_TRUE(closes(dialog.window));
     }
