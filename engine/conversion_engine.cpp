@@ -296,9 +296,12 @@ bool is_mode_key(std::uint16_t virtual_key) {
            (virtual_key >= 0xF0 && virtual_key <= 0xF9);
 }
 
-// The key index of a character key, -1 for any other key.
+// The key index of a character key, -1 for any other key. Shift, Ctrl, Alt and Win never are
+// one, whatever the block's scan table says: the engine follows them as held modifiers, and a
+// swallowed modifier would be restored in the application after output and left down there.
 int character_key(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended || event.scan_code > 0xFF || is_mode_key(event.virtual_key)) {
+    if (event.extended || event.scan_code > 0xFF || is_mode_key(event.virtual_key) ||
+        is_modifier(event)) {
         return -1;
     }
     const std::int32_t key = block.scan_to_key[event.scan_code];
