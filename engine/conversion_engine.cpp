@@ -550,9 +550,10 @@ void insert_erasure(ConversionEngine& engine, std::size_t position, int characte
 }
 
 // A key-down that reaches the application unconverted: a letter, or a character nobody can
-// tell, may stay pending in a romaji IME.
+// tell, may stay pending in a romaji IME. Backspace takes one pending letter away and may leave
+// others, so it changes nothing.
 void follow_passed_press(ConversionEngine& engine, const KeyEvent& event) {
-    if (!event.down || is_modifier(event)) {
+    if (!event.down || is_modifier(event) || event.virtual_key == vk_backspace) {
         return;
     }
     const bool letter = (event.virtual_key >= 'A' && event.virtual_key <= 'Z') ||

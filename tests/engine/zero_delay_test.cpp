@@ -112,6 +112,9 @@ TEST(ZeroDelay, ARomajiImeGetsLetterCellsAtThePressWhenTheySpellWholeKana) {
         {"k", "A+0 Space+30 A-100 Space-110", "{V}{U}@100"},
         {"k", "A+0 A-50 S+60 S-100", "{K}@50 {S}{I}@100"},
         {"ka", "A+0 A-50 S+60 S-100", "{K}{A}@0 {S}{I}@60"},
+        // Backspace takes one of two pending letters: the other may still join the next kana.
+        {"ly", "A+0 A-50 BS+60 BS-70 S+100 Space+130 S-200 Space-210",
+         "{L}{Y}@50 +BS@60 -BS@70 {Z}{I}@200"},
     };
     for (const auto& c : cases) {
         Driver driver;
