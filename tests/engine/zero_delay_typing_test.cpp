@@ -268,11 +268,12 @@ struct Typed {
     std::size_t backspaces = 0;
 };
 
-Typed type_text(const std::vector<KeyEvent>& events, InputMode mode, std::uint8_t zero_delay,
-                const char* what) {
+// Thumb keys struck alone type their own keys (Space, 無変換) or, `thumbs_type` 0, nothing.
+Typed type_text(const std::vector<KeyEvent>& events, InputMode mode, std::uint8_t thumbs_type,
+                std::uint8_t zero_delay, const char* what) {
     Driver driver(load_layout(independent_nicola));
     driver.block->zero_delay = zero_delay;
-    driver.block->left_on = driver.block->right_on = 0; // thumb keys struck alone type nothing
+    driver.block->left_on = driver.block->right_on = thumbs_type;
     driver.mode = mode;
     for (const KeyEvent& event : events) {
         driver.send(event);
@@ -305,19 +306,25 @@ TEST(ZeroDelayTyping, WholeTextsEndTheSameInEveryStyleAndInputMode) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             const std::vector<KeyEvent> events = typist_timeline(*block, style, seed);
             for (const auto& mode : modes) {
-                const std::string what =
-                    std::string(style.name) + ", " + mode.name + ", seed " + std::to_string(seed);
-                const Typed waiting = type_text(events, mode.mode, 0, what.c_str());
-                const Typed immediate = type_text(events, mode.mode, 1, what.c_str());
-                EXPECT_EQ(shown(immediate.field), shown(waiting.field)) << what;
-                // Without disturbances, a field without IME shows the passage as written.
-                if (mode.mode == InputMode::ime_off && style.repeat_percent == 0) {
-                    EXPECT_EQ(shown(waiting.field), shown(std::u16string(passage))) << what;
-                }
-                // The mode does send at the press: some kana are replaced in every style that
-                // overlaps thumb keys late, none typed by the other styles is lost.
-                if (mode.mode != InputMode::kana_input && style.thumb_press.high > 0) {
-                    EXPECT_GT(immediate.backspaces, waiting.backspaces) << what;
+                for (const std::uint8_t thumbs_type : {std::uint8_t{0}, std::uint8_t{1}}) {
+                    const std::string what = std::string(style.name) + ", " + mode.name +
+                                             ", seed " + std::to_string(seed) +
+                                             ", thumb keys type " + std::to_string(thumbs_type);
+                    const Typed waiting =
+                        type_text(events, mode.mode, thumbs_type, 0, what.c_str());
+                    const Typed immediate =
+                        type_text(events, mode.mode, thumbs_type, 1, what.c_str());
+                    EXPECT_EQ(shown(immediate.field), shown(waiting.field)) << what;
+                    // Without disturbances, a field without IME shows the passage as written.
+                    if (mode.mode == InputMode::ime_off && style.repeat_percent == 0 &&
+                        thumbs_type == 0) {
+                        EXPECT_EQ(shown(waiting.field), shown(std::u16string(passage))) << what;
+                    }
+                    // The mode does send at the press: some kana are replaced in every style that
+                    // overlaps thumb keys late, none typed by the other styles is lost.
+                    if (mode.mode != InputMode::kana_input && style.thumb_press.high > 0) {
+                        EXPECT_GT(immediate.backspaces, waiting.backspaces) << what;
+                    }
                 }
             }
         }
@@ -325,7 +332,8 @@ TEST(ZeroDelayTyping, WholeTextsEndTheSameInEveryStyleAndInputMode) {
 }
 
 // A writer that changes the block's bytes at random moments while the typist types: the settings
-// after the cells (zero_delay among them), the cells of layer 0, or anywhere.
+// after the cells (zero_delay among them), the cells of layer 0, or anywhere; now and then the
+// focus moves to another field, IME or password field.
 TEST(ZeroDelayTyping, AHostileWriterChangingTheBlockWhileTypingLeavesNoKeyDown) {
     const std::unique_ptr<LayoutBlock> pristine = load_layout(independent_nicola);
     constexpr std::size_t tail = offsetof(LayoutBlock, scan_to_key);
@@ -355,6 +363,12 @@ TEST(ZeroDelayTyping, AHostileWriterChangingTheBlockWhileTypingLeavesNoKeyDown) 
                 for (std::size_t i = 0; i < length && start + i < sizeof(LayoutBlock); ++i) {
                     bytes[start + i] = static_cast<std::uint8_t>(random());
                 }
+            }
+            if (random() % 100 < 2) { // the focus moves, maybe to a password field or an IME
+                focus_moved(*driver.engine);
+                driver.resolve(event.time);
+                driver.mode = modes[random() % 3];
+                driver.injection = random() % 4 == 0 ? Injection::kept_out : Injection::allowed;
             }
             driver.send(event);
             ASSERT_EQ(inspect_engine(*driver.engine).dropped_strokes, 0U) << what;
