@@ -128,6 +128,19 @@ TEST(ZeroDelay, ARomajiImeGetsLetterCellsAtThePressWhenTheySpellWholeKana) {
     }
 }
 
+// A keyboard layout without keys for the romaji letters: they go as characters, which the IME
+// does not compose, so one Backspace per kana would leave letters behind; the key waits.
+TEST(ZeroDelay, ARomajiImeWaitsWhenTheKeyboardLayoutHasNoKeysForTheLetters) {
+    for (const int zero_delay : {0, 1}) {
+        Driver driver;
+        driver.block->zero_delay = static_cast<std::uint8_t>(zero_delay);
+        driver.mode = InputMode::romaji_input;
+        use_typing_layout(*driver.engine, TypingLayout{});
+        EXPECT_EQ(driver.play("S+0 Space+30 S-100 Space-110"), "zi@100")
+            << "zero_delay " << zero_delay;
+    }
+}
+
 TEST(ZeroDelay, AFocusChangeSendsTheDecisionInFullToTheNewWindow) {
     // The kana sent at the press stays in the window that had the focus; nothing erases it in
     // the new one, which gets the decision as it would without the mode.
