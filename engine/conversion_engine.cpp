@@ -296,9 +296,12 @@ bool is_mode_key(std::uint16_t virtual_key) {
            (virtual_key >= 0xF0 && virtual_key <= 0xF9);
 }
 
-// The key index of a character key, -1 for any other key.
+// The key index of a character key, -1 for any other key. Shift, Ctrl, Alt and Win never are
+// one, whatever the block's scan table says: the engine follows them as held modifiers, and a
+// swallowed modifier would be restored in the application after output and left down there.
 int character_key(const LayoutBlock& block, const KeyEvent& event) {
-    if (event.extended || event.scan_code > 0xFF || is_mode_key(event.virtual_key)) {
+    if (event.extended || event.scan_code > 0xFF || is_mode_key(event.virtual_key) ||
+        is_modifier(event)) {
         return -1;
     }
     const std::int32_t key = block.scan_to_key[event.scan_code];
@@ -417,8 +420,14 @@ void push_shift_keys(ConversionEngine& engine, std::uint8_t modifiers, Stroke::K
 // How many kana a romaji IME composes of a cell's output, when it composes them all: kana
 // (spelled so that no letter stays pending: ん doubled, っ and the small kana with l) and lower-
 // case letters and punctuation that spell whole kana, such as a layout's ka. None when a letter
-// would stay pending, or for anything else (゛ and ゜, which go as characters; keys; layers).
-std::optional<int> romaji_characters(const KeyEntry& entry) {
+// would stay pending, or for anything else (゛ and ゜, which go as characters; keys; layers;
+// letters the keyboard layout has no unshifted key for, which go as characters the IME does
+// not compose).
+std::optional<int> romaji_characters(const KeyEntry& entry, const TypingLayout& layout) {
+    auto typed_by_key = [&](char16_t letter) {
+        const TypingLayout::Key& key = layout.keys[letter - TypingLayout::first];
+        return key.virtual_key != 0 && !key.shift;
+    };
     char letters[4] = {};
     std::size_t pending = 0;
     int characters = 0;
@@ -426,13 +435,23 @@ std::optional<int> romaji_characters(const KeyEntry& entry) {
         switch (code_kind(code)) {
         case CodeKind::none:
             continue;
-        case CodeKind::kana:
-            if (kana_romaji(code) == nullptr || pending != 0) {
+        case CodeKind::kana: {
+            const char* romaji = kana_romaji(code);
+            if (romaji == nullptr || pending != 0) {
                 return std::nullopt;
+            }
+            for (; *romaji != 0; ++romaji) {
+                if (!typed_by_key(static_cast<char16_t>(*romaji))) {
+                    return std::nullopt;
+                }
             }
             ++characters;
             continue;
+        }
         case CodeKind::ascii:
+            if (!typed_by_key(ascii_character(code))) {
+                return std::nullopt;
+            }
             break;
         case CodeKind::special_key:
         case CodeKind::layer_reference:
@@ -477,8 +496,9 @@ void emit_cell(ConversionEngine& engine, int layer, int mode, int key, InputMode
     }
     push_shift_keys(engine, modifiers, Stroke::Kind::key_down);
     if (input_mode == InputMode::romaji_input) {
-        engine.romaji_tail =
-            romaji_characters(entry) ? RomajiTail::complete : RomajiTail::letter_may_pend;
+        engine.romaji_tail = romaji_characters(entry, engine.typing_layout)
+                                 ? RomajiTail::complete
+                                 : RomajiTail::letter_may_pend;
     }
 }
 
@@ -508,7 +528,7 @@ std::optional<int> field_characters(const ConversionEngine& engine, const KeyEnt
         if (engine.romaji_tail == RomajiTail::letter_may_pend) {
             return std::nullopt;
         }
-        return romaji_characters(entry);
+        return romaji_characters(entry, engine.typing_layout);
     }
     int characters = 0;
     for (const OutputCode code : valid_codes(entry)) {
@@ -547,9 +567,10 @@ void insert_erasure(ConversionEngine& engine, std::size_t position, int characte
 }
 
 // A key-down that reaches the application unconverted: a letter, or a character nobody can
-// tell, may stay pending in a romaji IME.
+// tell, may stay pending in a romaji IME. Backspace takes one pending letter away and may leave
+// others, so it changes nothing.
 void follow_passed_press(ConversionEngine& engine, const KeyEvent& event) {
-    if (!event.down || is_modifier(event)) {
+    if (!event.down || is_modifier(event) || event.virtual_key == vk_backspace) {
         return;
     }
     const bool letter = (event.virtual_key >= 'A' && event.virtual_key <= 'Z') ||

@@ -607,6 +607,9 @@ const BrokenBlock broken_blocks[] = {
      "A+0 A-50", "{A}"},
     {"a negative key index is no key", [](LayoutBlock& b) { b.scan_to_key[0x1E] = -3; }, "A+0 A-50",
      "{A}"},
+    {"Shift given a character key's index stays Shift, so it is never left down",
+     [](LayoutBlock& b) { b.scan_to_key[0x2A] = key_a; }, "LShift+0 A+20 A-60 LShift-80",
+     "{LShift}+LShift{A}-LShift{LShift}"},
     {"codes F2..FF and 00 send nothing",
      [](LayoutBlock& b) {
          set_cell(b, 0, no_shift, key_a, {0xFF, 0x00, 0xF2, 0x13});

@@ -95,6 +95,13 @@ struct FieldModel {
         if (letter == 0) {
             return false;
         }
+        compose_letter(letter);
+        return true;
+    }
+
+    // A letter that no longer fits the letters before it leaves them as they are and begins
+    // anew, as an IME does with "lk".
+    void compose_letter(char letter) {
         letters += letter;
         bool prefix = false;
         for (OutputCode code = first_kana_code; code <= last_kana_code; ++code) {
@@ -105,14 +112,21 @@ struct FieldModel {
             if (letters == romaji) {
                 letters.clear();
                 text += kana_character(code);
-                return true;
+                return;
             }
             prefix = prefix || std::string_view(romaji).starts_with(letters);
         }
-        if (!prefix) {
-            flush_letters();
+        if (prefix) {
+            return;
         }
-        return true;
+        letters.pop_back();
+        const bool alone = letters.empty();
+        flush_letters();
+        if (alone) {
+            text += static_cast<char16_t>(letter);
+        } else {
+            compose_letter(letter);
+        }
     }
 
     bool compose_kana(const Stroke& stroke) {

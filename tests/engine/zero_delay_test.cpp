@@ -112,6 +112,9 @@ TEST(ZeroDelay, ARomajiImeGetsLetterCellsAtThePressWhenTheySpellWholeKana) {
         {"k", "A+0 Space+30 A-100 Space-110", "{V}{U}@100"},
         {"k", "A+0 A-50 S+60 S-100", "{K}@50 {S}{I}@100"},
         {"ka", "A+0 A-50 S+60 S-100", "{K}{A}@0 {S}{I}@60"},
+        // Backspace takes one of two pending letters: the other may still join the next kana.
+        {"ly", "A+0 A-50 BS+60 BS-70 S+100 Space+130 S-200 Space-210",
+         "{L}{Y}@50 +BS@60 -BS@70 {Z}{I}@200"},
     };
     for (const auto& c : cases) {
         Driver driver;
@@ -122,6 +125,19 @@ TEST(ZeroDelay, ARomajiImeGetsLetterCellsAtThePressWhenTheySpellWholeKana) {
         std::copy(codes.begin(), codes.end(), entry.codes);
         entry.count = static_cast<std::uint32_t>(codes.size());
         EXPECT_EQ(driver.play(c.events), c.expected) << c.spelling << ": " << c.events;
+    }
+}
+
+// A keyboard layout without keys for the romaji letters: they go as characters, which the IME
+// does not compose, so one Backspace per kana would leave letters behind; the key waits.
+TEST(ZeroDelay, ARomajiImeWaitsWhenTheKeyboardLayoutHasNoKeysForTheLetters) {
+    for (const int zero_delay : {0, 1}) {
+        Driver driver;
+        driver.block->zero_delay = static_cast<std::uint8_t>(zero_delay);
+        driver.mode = InputMode::romaji_input;
+        use_typing_layout(*driver.engine, TypingLayout{});
+        EXPECT_EQ(driver.play("S+0 Space+30 S-100 Space-110"), "zi@100")
+            << "zero_delay " << zero_delay;
     }
 }
 
