@@ -13,6 +13,7 @@
 #include "engine/kana_output.h"
 #include "engine/replay_driver.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/typist.h"
 
 namespace hotaru {
 namespace {
@@ -41,8 +42,8 @@ std::u16string random_kana(const LayoutBlock& block, std::size_t count) {
 void BM_ConversionPerKeyEvent(benchmark::State& state) {
     const std::unique_ptr<LayoutBlock> block = load_layout(nicola_file());
     ReplayDriver driver = make_replay_driver(block.get(), jis_typing_layout());
-    std::vector<std::uint32_t> presses;
-    const std::vector<KeyEvent> stream = nicola_typing(*block, random_kana(*block, 5000), presses);
+    const std::vector<KeyEvent> stream =
+        typist_timeline(*block, random_kana(*block, 5000), rolled_nicola, 9).events;
     if (stream.empty() || block->mode_defined[0] == 0) {
         state.SkipWithError("layouts/nicola.hot could not be loaded");
         return;

@@ -9,6 +9,7 @@
 #include "engine/engine_inspection.h"
 #include "engine/kana_output.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/typist.h"
 
 namespace hotaru {
 namespace {
@@ -389,9 +390,10 @@ TEST(NicolaTyping, ARolledPassageGivesTheTypedTextAtOnceWithAndWithoutContinuati
     for (const bool continuation : {true, false}) {
         Driver driver(load_layout(file));
         driver.block->left_continuation = driver.block->right_continuation = continuation ? 1 : 0;
-        std::vector<std::uint32_t> presses;
-        const std::vector<KeyEvent> events = nicola_typing(*driver.block, passage, presses);
-        for (const KeyEvent& event : events) {
+        const TypedText typed = typist_timeline(*driver.block, passage, rolled_nicola, 9);
+        ASSERT_TRUE(typed.without_key.empty());
+        const std::vector<std::uint32_t>& presses = typed.presses;
+        for (const KeyEvent& event : typed.events) {
             driver.send(event);
         }
         driver.run_timer_until(driver.now + 10 * decision_bound_ms);

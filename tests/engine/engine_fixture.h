@@ -11,7 +11,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -354,88 +353,5 @@ struct Driver {
         return text;
     }
 };
-
-// A NICOLA typist's timeline for `text`, kana of the kana group of `block`: keys rolled (the
-// next key down before the last is up), each thumb key struck with its character, before or
-// just after it, and released 5-35 ms into the next key; for two characters in a row on the
-// same thumb key it is struck again. `presses` gets the press time of each character.
-struct TypedKana {
-    int key;  // key index
-    int mode; // 0 no shift, 1 left thumb, 2 right thumb
-};
-
-inline std::vector<KeyEvent> nicola_typing(const LayoutBlock& block, std::u16string_view text,
-                                           std::vector<std::uint32_t>& presses,
-                                           std::uint32_t seed = 9) {
-    // Where each kana lies: its key and its plane in the kana group (the first found).
-    auto find = [&](char16_t kana) {
-        for (int mode = 0; mode < 3; ++mode) {
-            for (int key = 0; key < no_key; ++key) {
-                const KeyEntry& entry = cell(block, 0, mode, key);
-                if (entry.count == 1 && code_kind(entry.codes[0]) == CodeKind::kana &&
-                    kana_character(entry.codes[0]) == kana) {
-                    return TypedKana{key, mode};
-                }
-            }
-        }
-        return TypedKana{-1, 0};
-    };
-    auto scan_of = [&](int key) {
-        for (std::uint16_t scan = 1; scan < 0x80; ++scan) {
-            if (block.scan_to_key[scan] == key) {
-                return scan;
-            }
-        }
-        return std::uint16_t{0};
-    };
-    constexpr std::uint16_t thumb_scans[] = {0x7B, 0x39};
-    constexpr std::uint16_t thumb_vks[] = {0x1D, 0x20};
-    std::mt19937 random(seed);
-    auto between = [&](std::uint32_t low, std::uint32_t high) {
-        return low + static_cast<std::uint32_t>(random() % (high - low + 1));
-    };
-    std::vector<TypedKana> kana;
-    for (char16_t c : text) {
-        kana.push_back(find(c));
-    }
-    std::vector<std::uint32_t> down(kana.size());
-    std::uint32_t time = 1000;
-    for (std::size_t i = 0; i < kana.size(); ++i) {
-        down[i] = time;
-        time += between(100, 140);
-    }
-    std::vector<KeyEvent> events;
-    std::uint32_t thumb_free[2] = {0, 0}; // when each thumb key's last stroke came up
-    for (std::size_t i = 0; i < kana.size(); ++i) {
-        const std::uint16_t scan = scan_of(kana[i].key);
-        events.push_back({scan, 0, false, true, down[i]});
-        // A key is released before it is pressed again.
-        const bool same_key_next = i + 1 < kana.size() && kana[i + 1].key == kana[i].key;
-        const std::uint32_t hold = same_key_next
-                                       ? std::min(between(80, 150), down[i + 1] - down[i] - 10)
-                                       : between(80, 150);
-        events.push_back({scan, 0, false, false, down[i] + hold});
-        presses.push_back(down[i]);
-        if (kana[i].mode == 0) {
-            continue;
-        }
-        const int side = kana[i].mode - 1;
-        const bool same_as_next = i + 1 < kana.size() && kana[i + 1].mode == kana[i].mode;
-        std::uint32_t press =
-            random() % 2 == 0 ? down[i] - between(5, 30) : down[i] + between(3, 15);
-        if (thumb_free[side] >= press) {
-            press = thumb_free[side] + between(10, 15); // struck again after the last stroke
-        }
-        const std::uint32_t release =
-            i + 1 < kana.size() ? down[i + 1] + (same_as_next ? between(5, 20) : between(5, 35))
-                                : down[i] + 160;
-        events.push_back({thumb_scans[side], thumb_vks[side], false, true, press});
-        events.push_back({thumb_scans[side], thumb_vks[side], false, false, release});
-        thumb_free[side] = release;
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
-    return events;
-}
 
 } // namespace hotaru::testing_fixture

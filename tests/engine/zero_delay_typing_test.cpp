@@ -8,7 +8,6 @@
 // application nor overflows the output.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -20,6 +19,7 @@
 #include "engine/engine_inspection.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/field_model.h"
+#include "tests/engine/typist.h"
 
 namespace hotaru {
 namespace {
@@ -83,28 +83,6 @@ constexpr std::u16string_view passage =
     u"わたしはきっさてんでこーひーをのみながら、しんぶんのぺーじをゆっくりとめくりました。"
     u"ヴぁいおりんのおとがどこからかきこえてきて、ぴあのとぽっぷなきょくもつづきました。";
 
-struct Range {
-    int low = 0;
-    int high = 0;
-};
-
-// How a typist strikes the keys, in ms: from one kana's press to the next, how long a character
-// key is held, when a thumb key goes down against its kana (negative: before) and comes up
-// against the next kana's press; whether a thumb key stays down over a run of kana of its side;
-// and how often (in percent of the kana) a key is held into auto-repeat, Shift is held over a
-// kana, or Backspace is typed after one.
-struct TypistStyle {
-    const char* name;
-    Range interval;
-    Range hold;
-    Range thumb_press;
-    Range thumb_release;
-    bool thumb_over_runs = false;
-    int repeat_percent = 0;
-    int shift_percent = 0;
-    int backspace_percent = 0;
-};
-
 const TypistStyle styles[] = {
     {"held apart", {220, 280}, {100, 160}, {-30, 10}, {-70, -40}},
     {"rolled", {90, 130}, {90, 160}, {-25, 20}, {5, 40}},
@@ -112,125 +90,17 @@ const TypistStyle styles[] = {
     {"thumbs late", {120, 160}, {90, 150}, {5, 45}, {10, 45}},
     {"very fast", {45, 70}, {40, 80}, {-12, 12}, {-5, 15}},
     {"very slow, keys held past the bound", {350, 500}, {180, 320}, {-40, 40}, {-120, -20}},
-    {"continuous shift", {100, 150}, {70, 130}, {-40, 10}, {-20, 20}, true},
+    {"continuous shift", {100, 150}, {70, 130}, {-40, 10}, {-20, 20}, ThumbRun::held_over_run},
     {"with repeat, Shift and Backspace",
      {110, 170},
      {70, 140},
      {-30, 30},
      {-10, 30},
-     true,
+     ThumbRun::held_over_run,
      4,
      4,
      6},
 };
-
-struct Keyed {
-    std::uint16_t scan = 0;
-    int plane = 0; // 0 no shift, 1 left thumb, 2 right thumb
-};
-
-Keyed key_of(const LayoutBlock& block, char16_t kana) {
-    for (int plane = 0; plane < 3; ++plane) {
-        for (std::uint16_t scan = 1; scan < 0x80; ++scan) {
-            const std::int32_t key = block.scan_to_key[scan];
-            if (key >= 0 && key < no_key && cell(block, 0, plane, key).count == 1 &&
-                kana_character(cell(block, 0, plane, key).codes[0]) == kana) {
-                return {scan, plane};
-            }
-        }
-    }
-    ADD_FAILURE() << "no key types " << render({{Stroke::Kind::character, false, 0, 0, kana}});
-    return {};
-}
-
-// The passage as `style` types it.
-std::vector<KeyEvent> typist_timeline(const LayoutBlock& block, const TypistStyle& style,
-                                      std::uint32_t seed) {
-    std::mt19937 random(seed);
-    auto pick = [&](Range range) {
-        return range.low + static_cast<int>(random() % (range.high - range.low + 1));
-    };
-    auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
-    const NamedKey& shift = *key_named("LShift");
-    const NamedKey& backspace = *key_named("BS");
-    constexpr std::uint16_t thumb_scans[] = {0x7B, 0x39};
-    constexpr std::uint16_t thumb_vks[] = {0x1D, 0x20};
-    std::vector<Keyed> keys;
-    for (char16_t kana : passage) {
-        keys.push_back(key_of(block, kana));
-    }
-    std::vector<std::uint32_t> presses;
-    std::uint32_t time = 1000;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        presses.push_back(time);
-        time += static_cast<std::uint32_t>(pick(style.interval));
-    }
-    std::vector<KeyEvent> events;
-    auto add = [&](std::uint16_t scan, std::uint16_t vk, bool down, std::uint32_t at) {
-        events.push_back({scan, vk, false, down, at});
-    };
-    std::uint32_t thumb_free[2] = {0, 0};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::uint32_t down = presses[i];
-        const bool last = i + 1 == keys.size();
-        const std::uint32_t next = last ? down + 400 : presses[i + 1];
-        std::uint32_t up = down + static_cast<std::uint32_t>(pick(style.hold));
-        if (chance(style.repeat_percent)) {
-            // Held into auto-repeat: the next kana waits until the key is up.
-            up = down + 620;
-            for (std::uint32_t repeat = down + 500; repeat < up; repeat += 33) {
-                add(keys[i].scan, 0, true, repeat);
-            }
-            for (std::size_t j = i + 1; j < keys.size(); ++j) {
-                presses[j] += 700;
-            }
-        } else if (!last && keys[i + 1].scan == keys[i].scan) {
-            up = std::min(up, next - 10); // released before it is pressed again
-        }
-        add(keys[i].scan, 0, true, down);
-        add(keys[i].scan, 0, false, up);
-        if (keys[i].plane == 0 && chance(style.shift_percent)) {
-            add(shift.scan_code, shift.virtual_key, true, down - 25);
-            add(shift.scan_code, shift.virtual_key, false, up + 5);
-        }
-        if (!last && chance(style.backspace_percent)) {
-            const std::uint32_t gap = presses[i + 1] - up;
-            add(backspace.scan_code, backspace.virtual_key, true, up + gap / 3);
-            add(backspace.scan_code, backspace.virtual_key, false, up + gap / 3 + 1);
-        }
-        if (keys[i].plane == 0) {
-            continue;
-        }
-        const int side = keys[i].plane - 1;
-        const bool run_goes_on = !last && keys[i + 1].plane == keys[i].plane;
-        if (style.thumb_over_runs && thumb_free[side] > down) {
-            continue; // still held from an earlier kana of the run
-        }
-        auto press = static_cast<std::uint32_t>(static_cast<int>(down) + pick(style.thumb_press));
-        if (thumb_free[side] + 10 >= press) {
-            press = thumb_free[side] + 10; // struck again after its last stroke
-        }
-        std::size_t run_end = i;
-        while (style.thumb_over_runs && run_end + 1 < keys.size() &&
-               keys[run_end + 1].plane == keys[i].plane) {
-            ++run_end;
-        }
-        const std::uint32_t after =
-            run_end + 1 < keys.size() ? presses[run_end + 1] : presses[run_end] + 400;
-        auto release =
-            static_cast<std::uint32_t>(static_cast<int>(after) + pick(style.thumb_release));
-        if (run_goes_on && !style.thumb_over_runs) {
-            release = std::min(release, presses[i + 1] - 5);
-        }
-        release = std::max(release, std::max(press, down) + 40);
-        add(thumb_scans[side], thumb_vks[side], true, press);
-        add(thumb_scans[side], thumb_vks[side], false, release);
-        thumb_free[side] = release;
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
-    return events;
-}
 
 bool down_in_application(const std::vector<Arrival>& arrivals, std::uint16_t virtual_key) {
     for (std::size_t i = arrivals.size(); i-- > 0;) {
@@ -261,6 +131,14 @@ std::string shown(const std::u16string& text) {
         strokes.push_back({Stroke::Kind::character, false, 0, 0, c});
     }
     return render(strokes);
+}
+
+// The passage as `style` types it; every kana of it has a key.
+std::vector<KeyEvent> typist_timeline(const LayoutBlock& block, const TypistStyle& style,
+                                      std::uint32_t seed) {
+    TypedText typed = testing_fixture::typist_timeline(block, passage, style, seed);
+    EXPECT_EQ(shown(typed.without_key), "") << "kana no key types";
+    return std::move(typed.events);
 }
 
 struct Typed {

@@ -145,6 +145,18 @@ inline std::unique_ptr<Program> start_with_nicola(const ScratchFolder& folder,
     return program;
 }
 
+// The settings file rewritten as `settings` with zero_delay set, and the program told to read it
+// again; whether it settled. The pause lets the hook library take up the new block.
+inline bool reload_with_zero_delay(const Program& program, const ScratchFolder& folder,
+                                   std::string_view settings, int zero_delay) {
+    write_settings(folder,
+                   std::string(settings) + "zero_delay=" + std::to_string(zero_delay) + "\r\n");
+    post_command(program, IDM_RELOAD);
+    const bool settled = settle(program);
+    pump_messages_for(300);
+    return settled;
+}
+
 // Tells the program, if there is one, to exit, and waits for it.
 inline void exit_program(std::unique_ptr<Program>& program) {
     if (program) {

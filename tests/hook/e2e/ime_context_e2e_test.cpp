@@ -440,11 +440,7 @@ TEST_P(ImeContexts, AnImeSwitchedSilentlyIsFollowedWhenTypingResumes) {
 // what the IME holds in the end is the same as without the mode, and nothing is left down.
 TEST_P(ImeContexts, ZeroDelayModeComposesTheSameText) {
     auto use_zero_delay = [&](int zero_delay) {
-        write_settings(*folder,
-                       std::string(settings) + "zero_delay=" + std::to_string(zero_delay) + "\r\n");
-        post_command(*program, IDM_RELOAD);
-        ASSERT_TRUE(settle(*program));
-        pump_messages_for(300);
+        ASSERT_TRUE(reload_with_zero_delay(*program, *folder, settings, zero_delay));
     };
     const std::vector<Step> typing = {
         // が: the thumb key after W; の: the thumb key held before K; ぁ: the left thumb with Q

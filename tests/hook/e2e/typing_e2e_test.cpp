@@ -228,11 +228,7 @@ TEST_F(Typing, ARolledPassageWithThumbsReleasedIntoTheNextKeyArrivesExactly) {
 // keys early, rolled and late ends with the same text as without the mode.
 TEST_F(Typing, ZeroDelayModeShowsKanaAtThePressAndEndsWithTheSameText) {
     auto use_zero_delay = [&](int zero_delay) {
-        write_settings(*folder,
-                       std::string(settings) + "zero_delay=" + std::to_string(zero_delay) + "\r\n");
-        post_command(*program, IDM_RELOAD);
-        ASSERT_TRUE(settle(*program));
-        pump_messages_for(300);
+        ASSERT_TRUE(reload_with_zero_delay(*program, *folder, settings, zero_delay));
         field->clear();
     };
     const std::wstring passage =
