@@ -14,11 +14,12 @@ namespace hotaru {
 
 inline constexpr int layer_count = 51; // layers 0..50
 inline constexpr int max_layer = 50;
-inline constexpr int mode_count = 12;    // ShiftMode 0..11
-inline constexpr int key_count = 49;     // key indexes 0..48
-inline constexpr int no_key = 48;        // the key index of "no key"
-inline constexpr int max_codes = 50;     // codes a cell holds at most
-inline constexpr int layout_units = 260; // UTF-16 units of the layout path, terminator included
+inline constexpr int mode_count = 12;     // ShiftMode 0..11
+inline constexpr int modes_per_group = 4; // no shift, left thumb, right thumb, little finger
+inline constexpr int key_count = 49;      // key indexes 0..48
+inline constexpr int no_key = 48;         // the key index of "no key"
+inline constexpr int max_codes = 50;      // codes a cell holds at most
+inline constexpr int layout_units = 260;  // UTF-16 units of the layout path, terminator included
 inline constexpr int mode_defined_count = 9;
 
 inline constexpr char16_t section_name[] = u"KeyboardLayoutEmulatorHotaru";
@@ -85,13 +86,13 @@ static_assert(offsetof(LayoutBlock, zero_delay) == 0x19A612);
 static_assert(offsetof(LayoutBlock, thumb_shift_range) == 0x19A614);
 static_assert(sizeof(LayoutBlock) == 1'680'920);
 
-// The cell at position ((layer * 12) + mode) * 49 + key of `entries`. No range check: callers
-// keep layer, mode and key in range.
 // The codes of a cell that mean anything: the first `count`, at most 50 whatever `count` says.
 inline std::span<const std::uint8_t> valid_codes(const KeyEntry& entry) {
     return {entry.codes, entry.count < max_codes ? entry.count : std::uint32_t{max_codes}};
 }
 
+// The cell at position ((layer * 12) + mode) * 49 + key of `entries`. No range check: callers
+// keep layer, mode and key in range.
 inline KeyEntry& cell(LayoutBlock& block, int layer, int mode, int key) {
     return block.entries[layer][mode][key];
 }

@@ -25,7 +25,7 @@ inline constexpr OutputCode ascii_code_offset = 0x39;
 inline constexpr OutputCode first_special_key_code = 0xB8; // + position in the thumb-shift list
 inline constexpr OutputCode last_special_key_code = 0xBE;
 inline constexpr OutputCode first_layer_reference_code = 0xBF;
-inline constexpr OutputCode last_layer_reference_code = 0xBF + max_layer;
+inline constexpr OutputCode last_layer_reference_code = first_layer_reference_code + max_layer;
 
 // What a code stands for. Codes past the last layer reference are never written: none.
 enum class CodeKind : std::uint8_t { none, kana, ascii, special_key, layer_reference };
@@ -53,6 +53,14 @@ inline constexpr std::u16string_view kana_by_code =
     u"なにぬねのはひふへほまみむめもやゆよらりるれろわん゛゜"
     u"がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽヴ";
 static_assert(kana_by_code.size() == last_kana_code);
+
+// ゛ and ゜ on their own: an IME joins them to the kana before them.
+inline constexpr OutputCode voiced_mark_code = 0x3E;
+inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
+
+constexpr bool is_sound_mark_code(OutputCode code) {
+    return code == voiced_mark_code || code == semi_voiced_mark_code;
+}
 
 // The character of a kana code; 0 for any other code.
 constexpr char16_t kana_character(OutputCode code) {

@@ -31,30 +31,29 @@ struct KeyControl {
 // The control that edits the key of row `row` of the settings table.
 KeyControl control_of(std::size_t row) {
     SettingsDialogState& state = settings_dialog_state;
-    const std::u16string_view name = setting_keys[row].name;
-    if (name == u"layout") {
+    if (row == setting_row(u"layout")) {
         return {&state.layout_edit, ControlKind::edit};
     }
-    if (name == u"key_repeat") {
+    if (row == setting_row(u"key_repeat")) {
         return {&state.key_repeat_box, ControlKind::check_box};
     }
-    if (name == u"alphabet_kana") {
+    if (row == setting_row(u"alphabet_kana")) {
         return {&state.alphabet_kana_box, ControlKind::check_box};
     }
-    if (name == u"left_thumb_shift") {
+    if (row == setting_row(u"left_thumb_shift")) {
         return {&state.left_key_combo, ControlKind::combo_box};
     }
-    if (name == u"right_thumb_shift") {
+    if (row == setting_row(u"right_thumb_shift")) {
         return {&state.right_key_combo, ControlKind::combo_box};
     }
-    if (name == u"thumb_shift_range") {
+    if (row == setting_row(u"thumb_shift_range")) {
         return {&state.range_slider, ControlKind::slider};
     }
-    if (name == u"zero_delay") {
+    if (row == setting_row(u"zero_delay")) {
         return {&state.zero_delay_box, ControlKind::check_box};
     }
-    for (std::size_t n = 0; n < option_box_keys.size(); ++n) {
-        if (name == option_box_keys[n]) {
+    for (std::size_t n = 0; n < option_box_rows.size(); ++n) {
+        if (row == option_box_rows[n]) {
             return {&state.option_boxes[n], ControlKind::check_box};
         }
     }
@@ -75,6 +74,14 @@ std::int32_t reading(const KeyControl& control) {
         break;
     }
     return 0;
+}
+
+// Remembers what the control of `row` shows of the value in effect: untouched from now on.
+void remember_shown(std::size_t row, const KeyControl& control) {
+    SettingsDialogState& state = settings_dialog_state;
+    state.shown_values[row] = setting_value(*block_view, setting_keys[row]);
+    state.shown_readings[row] = reading(control);
+    state.touched.reset(row);
 }
 
 // Shows the value in effect in the control of `row` and remembers what it shows.
@@ -107,9 +114,7 @@ void show_setting(std::size_t row) {
         break;
     }
     state.showing = false;
-    state.shown_values[row] = setting_value(block, key);
-    state.shown_readings[row] = reading(control);
-    state.touched.reset(row);
+    remember_shown(row, control);
 }
 
 // Marks the controls whose reading is no longer what the dialog showed: changed by the user
@@ -338,9 +343,7 @@ SaveResult apply_settings() {
     if (saved.result != SaveResult::failed) {
         for (std::size_t row = 0; row < setting_count; ++row) {
             if (saved_keys.test(row)) {
-                state.shown_values[row] = setting_value(block, setting_keys[row]);
-                state.shown_readings[row] = reading(control_of(row));
-                state.touched.reset(row);
+                remember_shown(row, control_of(row));
             }
         }
         if (saved_keys.test(layout_row)) {

@@ -5,23 +5,26 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "resources/resource_ids.h"
+#include "settings/settings_keys.h"
 
 namespace hotaru {
 
 // The procedure of page 137.
 INT_PTR CALLBACK thumb_shift_page_procedure(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-// The ids of the six option boxes and the keys they stand for, in block order.
+// The ids of the six option boxes and the rows of the settings keys they stand for, in block
+// order.
 inline constexpr std::array<WORD, 6> option_box_ids{IDC_LEFT_CONTINUATION, IDC_RIGHT_CONTINUATION,
                                                     IDC_LEFT_ON,           IDC_RIGHT_ON,
                                                     IDC_LEFT_REPEAT,       IDC_RIGHT_REPEAT};
-inline constexpr std::array<std::u16string_view, 6> option_box_keys{
-    u"left_continuation", u"right_continuation", u"left_on",
-    u"right_on",          u"left_repeat",        u"right_repeat"};
+inline constexpr std::array<std::size_t, 6> option_box_rows{
+    setting_row(u"left_continuation"), setting_row(u"right_continuation"),
+    setting_row(u"left_on"),           setting_row(u"right_on"),
+    setting_row(u"left_repeat"),       setting_row(u"right_repeat")};
 
 // What Apply stores for a thumb-shift key: the combo box's selection; without one, the value
 // the block held when the dialog last showed it if it indexes the key list, else

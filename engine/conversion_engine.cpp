@@ -138,13 +138,11 @@ constexpr std::uint16_t vk_left_shift = 0xA0;
 constexpr std::uint16_t vk_right_shift = 0xA1;
 constexpr std::uint16_t scan_left_shift = 0x2A;
 constexpr std::uint16_t scan_right_shift = 0x36;
-constexpr std::uint16_t vk_backspace = 0x08;
 constexpr std::uint16_t scan_backspace = 0x0E;
 
 constexpr int left = 0;
 constexpr int right = 1;
 constexpr int no_group = -1;
-constexpr int modes_per_group = 4; // no shift, left thumb, right thumb, little finger
 constexpr int little_finger = 3;
 
 constexpr std::uint8_t shift_bits = left_shift_held | right_shift_held;
@@ -850,10 +848,10 @@ void decide(ConversionEngine& engine, CharacterShift shift) {
     const std::optional<PendingCharacter::Provisional>& provisional = pending.provisional;
     const bool kept =
         provisional && provisional->mode == held.mode && engine.output_size == decided_output;
-    if (provisional && !kept) {
-        insert_erasure(engine, decided_output, provisional->characters);
-    }
     if (!kept) {
+        if (provisional) {
+            insert_erasure(engine, decided_output, provisional->characters);
+        }
         emit_held(engine, held);
     }
     for (int side : order) {

@@ -1,7 +1,7 @@
-// The hook library's conversion engine: a pure state machine. Key events and the input context
-// go in; what to do with the event (pass or swallow), the keystrokes or characters to send first
-// and the timer the engine wants come out. It only reads the block, and reads it as untrusted
-// input: every count, index and flag is checked before use.
+// The conversion engine of the hook library, hotaru-tune and the tests: a pure state machine. Key
+// events and the input context go in; what to do with the event (pass or swallow), the keystrokes
+// or characters to send first and the timer the engine wants come out. It only reads the block, and
+// reads it as untrusted input: every count, index and flag is checked before use.
 #pragma once
 
 #include <array>
@@ -64,6 +64,9 @@ struct KeyEvent {
     bool down = true;       // a key-down or its auto-repeat; false for a key-up
     std::uint32_t time = 0; // milliseconds, wrapping like the system tick count
 };
+
+// The virtual-key code of Backspace, the key that erases a provisional output.
+inline constexpr std::uint16_t vk_backspace = 0x08;
 
 // One piece of output. A character is sent as a Unicode key-down and key-up pair.
 struct Stroke {

@@ -10,14 +10,6 @@
 
 namespace hotaru {
 
-// ゛ and ゜ on their own: an IME joins them to the kana before them.
-inline constexpr OutputCode voiced_mark_code = 0x3E;
-inline constexpr OutputCode semi_voiced_mark_code = 0x3F;
-
-constexpr bool is_sound_mark_code(OutputCode code) {
-    return code == voiced_mark_code || code == semi_voiced_mark_code;
-}
-
 // The romaji an IME turns into the kana, in lower-case ASCII; null for ゛ and ゜, which have none.
 const char* kana_romaji(OutputCode code);
 

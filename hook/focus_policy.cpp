@@ -28,12 +28,6 @@ PasswordCheck password_check_for(std::u16string_view class_name) {
     return edit ? PasswordCheck::by_style : PasswordCheck::by_accessible_object;
 }
 
-std::u16string_view executable_name(std::u16string_view full_path) {
-    const std::size_t separator = full_path.find_last_of(u"\\/");
-    const std::size_t start = separator == std::u16string_view::npos ? 0 : separator + 1;
-    return {full_path.data() + start, full_path.size() - start};
-}
-
 Injection injection_for(const FocusFacts& facts) {
     return facts.excluded || facts.password ? Injection::kept_out : facts.by_integrity;
 }

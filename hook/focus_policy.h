@@ -37,9 +37,6 @@ enum class PasswordCheck : std::uint8_t {
 // style bit that means other things in other classes, so only edit controls are told by it.
 PasswordCheck password_check_for(std::u16string_view class_name);
 
-// The file name at the end of an executable's full path, as excluded_programs lists it.
-std::u16string_view executable_name(std::u16string_view full_path);
-
 // What the watcher knows of the focused place.
 struct FocusFacts {
     Injection by_integrity = Injection::allowed;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "block/output_code.h"
 #include "layout_tool/cell_text.h"
 #include "loader/layer_loader.h"
 
@@ -369,11 +370,11 @@ void append_key(std::string& svg, const LayoutBlock& block, SectionGroup group, 
         if (text.empty()) {
             continue;
         }
-        const std::size_t count = entry.count < max_codes ? entry.count : max_codes;
-        shows_layer_reference = shows_layer_reference ||
-                                std::any_of(entry.codes, entry.codes + count, [](OutputCode code) {
-                                    return code >= first_layer_reference_code;
-                                });
+        const std::span<const OutputCode> codes = valid_codes(entry);
+        shows_layer_reference =
+            shows_layer_reference || std::any_of(codes.begin(), codes.end(), [](OutputCode code) {
+                return code_kind(code) == CodeKind::layer_reference;
+            });
         const double cx = x + (q.right_half ? 3 * w / 4 : w / 4);
         const double baseline = y + (q.lower_half ? h - 8 : h / 2 + 4);
         const double font_size = q.mode_offset == 0 ? 22 : 17;

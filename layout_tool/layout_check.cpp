@@ -546,9 +546,6 @@ TextVerdict text_verdict(const Words& words, std::span<const unsigned char> byte
     return {};
 }
 
-// Shift modes of a section group: no shift, left thumb, right thumb, little finger.
-constexpr int modes_per_group = 4;
-
 // An item as the parser placed it.
 struct PlacedItem {
     int position; // row * positions_per_row + position in the row

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "block/system_reason_win32.h"
+#include "block/wide_text.h"
 #include "layout_tool/layout_tool.h"
 #include "layout_tool/tool_text.h"
 #include "layout_tool/tool_text_win32.h"
@@ -16,8 +17,7 @@ namespace {
 // The system's words for an error, in UTF-8.
 std::string reason_text(DWORD error) {
     const std::wstring reason = system_reason(error);
-    return to_utf8(
-        std::u16string_view(reinterpret_cast<const char16_t*>(reason.data()), reason.size()));
+    return to_utf8(std::u16string_view(as_utf16(reason.data()), reason.size()));
 }
 
 // A handle that closes itself.

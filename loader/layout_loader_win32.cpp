@@ -118,13 +118,13 @@ LoadOutcome load_layout_file(std::u16string_view path, LayoutBlock& block) {
     if (const LoadResult opened = opened_result(full_path, file); opened != LoadResult::loaded) {
         return {opened, std::move(full_path), file.error};
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
-    const SectionFile sections = decode_section_file(std::span(bytes, file.bytes.size()),
-                                                     file.cut ? FileEnd::cut : FileEnd::whole);
     // Checked before anything is cleared: a file with nothing to read leaves the tables in effect.
     if (file.bytes.empty()) {
         return {LoadResult::empty_file, std::move(full_path), ERROR_SUCCESS};
     }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    const SectionFile sections = decode_section_file(std::span(bytes, file.bytes.size()),
+                                                     file.cut ? FileEnd::cut : FileEnd::whole);
     if (!has_present_section(sections, 0)) {
         return {LoadResult::no_sections, std::move(full_path), ERROR_SUCCESS};
     }

@@ -16,22 +16,18 @@
 
 namespace {
 
-enum class RuntimeFault {
-    out_of_memory,    // an allocation failed
-    broken_invariant, // a length, index or state the code never produces, or std::terminate
-};
-
 // Windows' own status for an allocation that fails, and the C runtime's code for abort().
 constexpr int out_of_memory_exit_code = static_cast<int>(0xC0000017u);
 constexpr int broken_invariant_exit_code = 3;
 
-[[noreturn]] void end_process_for(RuntimeFault fault) {
-    std::_Exit(fault == RuntimeFault::out_of_memory ? out_of_memory_exit_code
-                                                    : broken_invariant_exit_code);
+// An allocation failed.
+[[noreturn]] void end_for_out_of_memory() {
+    std::_Exit(out_of_memory_exit_code);
 }
 
+// A length, index or state the code never produces, or std::terminate.
 [[noreturn]] void end_for_broken_invariant() {
-    end_process_for(RuntimeFault::broken_invariant);
+    std::_Exit(broken_invariant_exit_code);
 }
 
 void* allocate(std::size_t size) {
@@ -39,7 +35,7 @@ void* allocate(std::size_t size) {
     if (void* memory = std::malloc(size != 0 ? size : 1)) {
         return memory;
     }
-    end_process_for(RuntimeFault::out_of_memory);
+    end_for_out_of_memory();
 }
 
 } // namespace
@@ -81,10 +77,10 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
 // library's own (which build and throw exception objects) are never linked.
 namespace std {
 void __throw_bad_alloc() {
-    end_process_for(RuntimeFault::out_of_memory);
+    end_for_out_of_memory();
 }
 void __throw_bad_array_new_length() {
-    end_process_for(RuntimeFault::out_of_memory);
+    end_for_out_of_memory();
 }
 void __throw_bad_exception() {
     end_for_broken_invariant();

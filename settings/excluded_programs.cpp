@@ -36,9 +36,7 @@ ExcludedPrograms read_excluded_programs(std::u16string_view setting) {
         if (unquoted.empty()) {
             continue;
         }
-        const std::size_t separator = unquoted.find_last_of(u"\\/");
-        const std::u16string_view name =
-            separator == std::u16string_view::npos ? unquoted : unquoted.substr(separator + 1);
+        const std::u16string_view name = executable_name(unquoted);
         if (name.empty()) {
             programs.problems.push_back({std::u16string(entry), ExcludedEntryFault::no_file_name});
             continue;

@@ -66,8 +66,9 @@ bool leaves_typing_alone(std::uint8_t modifiers, KeyGroup group) {
                                   static_cast<std::uint8_t>(HotKeyModifier::win));
     switch (group) {
     case KeyGroup::letter_or_digit:
+        return (modifiers & commanding) != 0;
     case KeyGroup::function:
-        return (modifiers & commanding) != 0 || (group == KeyGroup::function && modifiers == 0);
+        return modifiers == 0 || (modifiers & commanding) != 0;
     case KeyGroup::pause:
         return modifiers == 0;
     }
@@ -95,11 +96,12 @@ std::optional<HotKey> parse_hotkey(std::u16string_view text) {
             std::find_if(modifier_names.begin(), modifier_names.end(), [&](const auto& named) {
                 return same_ignoring_ascii_case(part, named.first);
             });
-        const auto bit = modifier == modifier_names.end()
-                             ? std::uint8_t{0}
-                             : static_cast<std::uint8_t>(modifier->second);
-        if (bit == 0 || (hotkey.modifiers & bit) != 0) {
-            return std::nullopt; // not a modifier, or one written twice
+        if (modifier == modifier_names.end()) {
+            return std::nullopt; // not a modifier
+        }
+        const auto bit = static_cast<std::uint8_t>(modifier->second);
+        if ((hotkey.modifiers & bit) != 0) {
+            return std::nullopt; // written twice
         }
         hotkey.modifiers = static_cast<std::uint8_t>(hotkey.modifiers | bit);
         at = plus + 1;

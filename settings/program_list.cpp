@@ -36,4 +36,10 @@ std::u16string_view whole_names_within(std::u16string_view list, std::size_t uni
     return std::u16string_view(list.data(), end);
 }
 
+std::u16string_view executable_name(std::u16string_view full_path) {
+    const std::size_t separator = full_path.find_last_of(u"\\/");
+    const std::size_t start = separator == std::u16string_view::npos ? 0 : separator + 1;
+    return {full_path.data() + start, full_path.size() - start};
+}
+
 } // namespace hotaru

@@ -15,6 +15,10 @@ inline constexpr std::size_t max_program_list_units = 32767;
 // each name ignored), without regard to ASCII case: whole names only.
 bool is_listed_program(std::u16string_view list, std::u16string_view name);
 
+// The file name at the end of an executable's path (after its last '\' or '/'), as
+// excluded_programs lists it.
+std::u16string_view executable_name(std::u16string_view full_path);
+
 // The longest start of the list that holds at most `units` units and ends with a whole name, so
 // that no name is cut into another program's.
 std::u16string_view whole_names_within(std::u16string_view list, std::size_t units);

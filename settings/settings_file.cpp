@@ -404,10 +404,6 @@ std::optional<std::int32_t> setting_number(std::u16string_view value) {
 std::optional<std::string> with_changed_values(std::string_view bytes, const SettingsFile& file,
                                                std::span<const SettingsChange> changes) {
     const auto encode = [&](std::u16string_view text) { return encoded(file.encoding, text); };
-    const std::optional<std::string> line_end = encode(file.line_end);
-    if (!line_end) {
-        return std::nullopt;
-    }
     std::vector<Edit> edits;
     std::u16string added;
     for (const SettingsChange& change : changes) {

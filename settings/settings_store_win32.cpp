@@ -138,6 +138,12 @@ std::optional<std::u16string> changed_value(const SettingsFile& file, const Layo
     return to_utf16(decimal_text(value));
 }
 
+// A message's nested loop delivers reloads, each of which may have something to tell: the user
+// would have to dismiss every one of them, so nothing more is shown while one waits.
+bool message_waiting() {
+    return settings_message_showing || load_message_showing();
+}
+
 } // namespace
 
 SettingsLoadOutcome load_settings(LayoutBlock& block) {
@@ -168,9 +174,7 @@ SettingsLoadOutcome load_settings(LayoutBlock& block) {
 }
 
 bool show_settings_message(const std::wstring& text, UINT icon, HWND owner) {
-    // A message's nested loop delivers reloads, each of which may have something to tell: the
-    // user would have to dismiss every one of them.
-    if (settings_message_showing || load_message_showing()) {
+    if (message_waiting()) {
         return false;
     }
     settings_message_showing = true;
@@ -188,7 +192,7 @@ std::wstring quoted_in_message(std::u16string_view value) {
 
 void report_settings_load(const SettingsLoadOutcome& outcome, HWND owner) {
     if (outcome.settings == SettingsRead::read) {
-        if (outcome.layout && !settings_message_showing && !load_message_showing()) {
+        if (outcome.layout && !message_waiting()) {
             report_load_outcome(*outcome.layout, owner);
         }
         return;

@@ -21,10 +21,7 @@ std::vector<PlacedLabel> place_labels(std::span<const MarkerLabel> markers, int 
     for (std::size_t n = 0; n < markers.size(); ++n) {
         const MarkerLabel& marker = markers[n];
         // The first other marker decides the preferred side; with none, the middle does.
-        const MarkerLabel* other = nullptr;
-        for (std::size_t k = 0; k < markers.size() && other == nullptr; ++k) {
-            other = k != n ? &markers[k] : nullptr;
-        }
+        const MarkerLabel* other = markers.size() > 1 ? &markers[n == 0 ? 1 : 0] : nullptr;
         const bool towards_left = other != nullptr ? other->x > marker.x : marker.x > middle;
         const Side preferred = towards_left ? Side::left : Side::right;
         const Side sides[2] = {preferred, preferred == Side::left ? Side::right : Side::left};

@@ -26,7 +26,7 @@ constexpr COLORREF label_colour = RGB(60, 60, 60);
 // beneath them.
 struct Plot {
     RECT frame{};
-    int data_top = 0;
+    int data_top = 0;  // set by leave_room_for_labels, once the labels are placed
     int x_units = 100; // the horizontal axis runs 0..x_units, in percent
     int y_max = 1;
     int x(int value) const { return frame.left + MulDiv(value, frame.right - frame.left, x_units); }
@@ -84,7 +84,6 @@ Plot make_plot(HDC dc, const RECT& client, int x_units, int y_max, const wchar_t
     plot.frame = {
         client.left + std::max(text_width(dc, decimal_text(y_max)) + 2 * gap, half_first + gap),
         client.top + line + gap, client.right - half_last - gap, client.bottom - line - gap};
-    plot.data_top = plot.frame.top + 1;
     return plot;
 }
 

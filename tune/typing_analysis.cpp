@@ -389,13 +389,12 @@ Suggestion suggest(const std::array<std::array<int, range_count>, 2>& wrong_by_r
 // Backspace key sends them in both).
 std::size_t zero_delay_replacements(LayoutBlock& layout, const std::vector<KeyEvent>& recording,
                                     const ShiftSettings& settings) {
-    constexpr std::uint16_t backspace_key = 0x08;
     std::size_t backspaces[2] = {0, 0};
     for (const ZeroDelay zero_delay : {ZeroDelay::off, ZeroDelay::on}) {
         std::size_t& sent = backspaces[zero_delay == ZeroDelay::on ? 1 : 0];
         replay_with(layout, recording, settings, zero_delay, [&](const ReplayStep& step) {
             for (const Stroke& stroke : step.reaction.output) {
-                if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == backspace_key) {
+                if (stroke.kind == Stroke::Kind::key_down && stroke.virtual_key == vk_backspace) {
                     ++sent;
                 }
             }

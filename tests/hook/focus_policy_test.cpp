@@ -1,4 +1,5 @@
 #include "hook/focus_policy.h"
+#include "settings/program_list.h"
 
 #include <gtest/gtest.h>
 
